@@ -1,0 +1,136 @@
+#include "db/Database.h"
+
+#include "db/Errors.h"
+
+#include <QSqlError>
+
+namespace {
+// MySQL client error codes that mean the connection is gone.
+bool isConnectionLost(int code)
+{
+    return code == 2006 /* server has gone away */ || code == 2013 /* lost connection */ ||
+           code == 2055 /* lost connection, system error */ || code == 1927 /* connection killed */ ||
+           code == 4031 /* disconnected by the server for inactivity */;
+}
+
+}  // namespace
+
+QString sqlErrorText(const QSqlError& e)
+{
+    const QString text = e.databaseText().isEmpty() ? e.driverText() : e.databaseText();
+    return text.isEmpty() ? e.text() : text;
+}
+
+Database::Database(const QString& name)
+{
+    m_name = name;
+    for (int n = 2; QSqlDatabase::contains(m_name); ++n)  // several clients in one test process
+        m_name = name + "#" + QString::number(n);
+    m_db = QSqlDatabase::addDatabase("QMYSQL", m_name);
+    if (!m_db.isValid())
+        throw DatabaseError("The MySQL database driver (Qt's QMYSQL plug-in) is not installed.");
+}
+
+Database::~Database()
+{
+    m_db.close();
+    m_db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(m_name);
+}
+
+void Database::refuseIfOpen(const QString& current, const QString& wanted) const
+{
+    if (isOpen() && current != wanted)
+        throw DatabaseError("Cannot perform this operation on an open database");
+}
+
+void Database::setHostName(const QString& server)
+{
+    refuseIfOpen(m_server, server);
+    m_server = server;
+    m_host = server.trimmed();
+    m_port = DefaultPort;
+    const int colon = m_host.lastIndexOf(':');
+    if (colon > 0 && !m_host.contains(']') && m_host.count(':') == 1) {
+        bool ok = false;
+        const int port = m_host.mid(colon + 1).toInt(&ok);
+        if (ok && port > 0 && port < 65536) {
+            m_port = port;
+            m_host = m_host.left(colon);
+        }
+    }
+}
+
+void Database::setDatabaseName(const QString& name)
+{
+    refuseIfOpen(m_database, name);
+    m_database = name;
+}
+
+void Database::setUserName(const QString& user)
+{
+    refuseIfOpen(m_user, user);
+    m_user = user;
+}
+
+void Database::setPassword(const QString& password)
+{
+    refuseIfOpen(m_password, password);
+    m_password = password;
+}
+
+void Database::applySettings()
+{
+    // The client library takes "localhost" to mean its local socket file; we always speak TCP.
+    m_db.setHostName(m_host.compare("localhost", Qt::CaseInsensitive) == 0 ? QStringLiteral("127.0.0.1") : m_host);
+    m_db.setPort(m_port);
+    m_db.setDatabaseName(m_database);
+    m_db.setUserName(m_user);
+    m_db.setPassword(m_password);
+    m_db.setConnectOptions(QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=%1;MYSQL_OPT_READ_TIMEOUT=600;"
+                                          "MYSQL_OPT_WRITE_TIMEOUT=600")
+                               .arg(ConnectTimeoutSeconds));
+}
+
+void Database::open()
+{
+    if (m_opened)
+        return;
+    applySettings();
+    if (!m_db.open()) {
+        const QSqlError e = m_db.lastError();
+        throw DatabaseError(sqlErrorText(e), e.nativeErrorCode().toInt());
+    }
+    m_opened = true;
+    m_lost = false;
+}
+
+bool Database::isOpen() const { return m_opened; }
+
+void Database::close()
+{
+    m_db.close();
+    m_opened = false;
+    m_lost = false;
+}
+
+void Database::ensureConnected()
+{
+    if (!m_opened)
+        throw DatabaseError("Not connected to the database");
+    if (!m_lost && m_db.isOpen())
+        return;
+    m_db.close();
+    applySettings();
+    if (!m_db.open()) {
+        const QSqlError e = m_db.lastError();
+        throw DatabaseError(sqlErrorText(e), e.nativeErrorCode().toInt());  // still lost: next statement retries
+    }
+    m_lost = false;
+}
+
+void Database::noteError(int nativeCode)
+{
+    if (isConnectionLost(nativeCode))
+        m_lost = true;
+}

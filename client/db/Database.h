@@ -1,0 +1,60 @@
+#pragma once
+// The one connection of the client, `mySQLDatabase1`: host (or host:port), database, user and
+// password from the login window; TCP always; connect timeout 30 s; utf8mb4.
+//
+// A connection that the server dropped is opened again before the next statement; the statement
+// that met the dropped connection still reports its error.
+
+#include <QSqlDatabase>
+#include <QString>
+
+class Database {
+public:
+    static constexpr int DefaultPort = 3306;
+    static constexpr int ConnectTimeoutSeconds = 30;
+    // Largest value we let a statement carry: the server drops the connection above its packet limit.
+    static constexpr qint64 MaxValueBytes = 16000000;
+
+    explicit Database(const QString& name = QStringLiteral("mySQLDatabase1"));
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    // Settings can change only while the connection is closed: changing one on an open
+    // connection throws the "open database" error.
+    void setHostName(const QString& server);  // "host" or "host:port"
+    void setDatabaseName(const QString& name);
+    void setUserName(const QString& user);
+    void setPassword(const QString& password);
+
+    QString hostName() const { return m_host; }
+    int port() const { return m_port; }
+
+    // Opens the connection (nothing happens when it is already open); throws DatabaseError.
+    void open();
+    bool isOpen() const;
+    void close();
+
+    // Called by Query before each statement: reopens a connection that the server dropped.
+    void ensureConnected();
+    // Called by Query when a statement failed: a lost connection is reopened next time.
+    void noteError(int nativeCode);
+
+    QSqlDatabase& handle() { return m_db; }
+    QString connectionName() const { return m_name; }
+
+private:
+    void refuseIfOpen(const QString& current, const QString& wanted) const;
+    void applySettings();
+
+    QString m_name;
+    QSqlDatabase m_db;
+    QString m_server, m_host, m_database, m_user, m_password;
+    int m_port = DefaultPort;
+    bool m_opened = false;  // opened by the program (stays so while a lost connection is reopened)
+    bool m_lost = false;
+};
+
+class QSqlError;
+// The server's own text of an error (the driver's text when the server said nothing).
+QString sqlErrorText(const QSqlError& e);

@@ -1,0 +1,36 @@
+#pragma once
+// The three kinds of error that stop a handler where it stands. The handler guard shows their text.
+
+#include <QString>
+#include <stdexcept>
+
+class AppError : public std::runtime_error {
+public:
+    explicit AppError(const QString& text) : std::runtime_error(text.toStdString()), m_text(text) {}
+    const QString& text() const { return m_text; }
+
+private:
+    QString m_text;
+};
+
+// A statement or connection refused by the server (or by our own checks before sending).
+class DatabaseError : public AppError {
+public:
+    explicit DatabaseError(const QString& text, int code = 0) : AppError(text), m_code(code) {}
+    int code() const { return m_code; }
+
+private:
+    int m_code;
+};
+
+// A NULL or an unreadable value met by a conversion to text, integer, number or date-time.
+class ConversionError : public AppError {
+public:
+    using AppError::AppError;
+};
+
+// A file that cannot be read, written or created.
+class FileError : public AppError {
+public:
+    using AppError::AppError;
+};

@@ -1,0 +1,211 @@
+#include "db/Query.h"
+
+#include "db/Errors.h"
+
+#include <QFile>
+#include <QLocale>
+#include <QSet>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlQuery>
+
+namespace {
+bool isNameChar(QChar c) { return c.isLetterOrNumber() || c == '_'; }
+
+qint64 valueBytes(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::QByteArray:
+        return v.toByteArray().size();
+    case QMetaType::QString:
+        return v.toString().toUtf8().size();
+    default:
+        return 0;
+    }
+}
+
+QString withThousands(qint64 n) { return QLocale(QLocale::English).toString(n); }
+}  // namespace
+
+Query::Query(Database& db, const QString& sql) : m_db(db), m_sql(sql) {}
+
+void Query::setSql(const QString& sql)
+{
+    m_sql = sql;
+    m_values.clear();
+    m_rows.clear();
+    m_row = 0;
+}
+
+void Query::bind(const QString& name, const QVariant& value)
+{
+    m_values.insert(name.startsWith(':') ? name.mid(1) : name, value);
+}
+
+void Query::bindBlobFromFile(const QString& name, const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw FileError(QStringLiteral("Cannot open file \"%1\". %2").arg(path, f.errorString()));
+    bindBlob(name, f.readAll());
+}
+
+QStringList Query::placeholders(const QString& sql)
+{
+    QStringList names;
+    const qsizetype n = sql.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = sql[i];
+        if (c == '\'' || c == '"' || c == '`') {  // quoted text or name: skip to its end
+            for (++i; i < n && sql[i] != c; ++i)
+                if (sql[i] == '\\' && c != '`')
+                    ++i;
+        }
+        else if (c == '#' || (c == '-' && i + 2 < n && sql[i + 1] == '-' && sql[i + 2].isSpace())) {
+            while (i < n && sql[i] != '\n')
+                ++i;
+        }
+        else if (c == '/' && i + 1 < n && sql[i + 1] == '*') {
+            const qsizetype end = sql.indexOf("*/", i + 2);
+            i = end < 0 ? n : end + 1;
+        }
+        else if (c == ':' && i + 1 < n && isNameChar(sql[i + 1]) && (i == 0 || sql[i - 1] != ':')) {
+            qsizetype j = i + 1;
+            while (j < n && isNameChar(sql[j]))
+                ++j;
+            const QString name = sql.mid(i + 1, j - i - 1);
+            if (!names.contains(name))
+                names << name;
+            i = j - 1;
+        }
+    }
+    return names;
+}
+
+void Query::open() { run(true); }
+
+void Query::exec() { run(false); }
+
+void Query::close()
+{
+    m_rows.clear();
+    m_row = 0;
+}
+
+void Query::run(bool wantRows)
+{
+    close();
+    const QStringList used = placeholders(m_sql);
+    for (const QString& name : used)
+        if (!m_values.contains(name))
+            throw DatabaseError(QStringLiteral("Parameter ':%1' of the statement has no value bound.").arg(name));
+    const QSet<QString> usedSet(used.begin(), used.end());
+    for (auto it = m_values.cbegin(); it != m_values.cend(); ++it) {
+        if (!usedSet.contains(it.key()))
+            throw DatabaseError(
+                QStringLiteral("A value was bound to ':%1', which does not occur in the statement.").arg(it.key()));
+        const qint64 size = valueBytes(it.value());
+        if (size > Database::MaxValueBytes)
+            throw DatabaseError(QStringLiteral("The value of ':%1' is %2 bytes; a value may hold at most %3 bytes.")
+                                    .arg(it.key(), withThousands(size), withThousands(Database::MaxValueBytes)));
+    }
+
+    m_db.ensureConnected();
+    QSqlQuery q(m_db.handle());
+    q.setForwardOnly(true);
+    bool ok;
+    if (used.isEmpty()) {
+        ok = q.exec(m_sql);
+    }
+    else {
+        ok = q.prepare(m_sql);
+        if (ok) {
+            for (auto it = m_values.cbegin(); it != m_values.cend(); ++it)
+                q.bindValue(':' + it.key(), it.value());
+            ok = q.exec();
+        }
+    }
+    if (!ok) {
+        const QSqlError e = q.lastError();
+        const int code = e.nativeErrorCode().toInt();
+        m_db.noteError(code);
+        throw DatabaseError(sqlErrorText(e), code);
+    }
+    m_rowsAffected = q.numRowsAffected();
+    if (wantRows) {
+        while (q.next())
+            m_rows.append(q.record());
+        if (q.lastError().isValid()) {
+            const int code = q.lastError().nativeErrorCode().toInt();
+            m_db.noteError(code);
+            throw DatabaseError(sqlErrorText(q.lastError()), code);
+        }
+    }
+}
+
+QVariant Query::value(const QString& field) const
+{
+    if (eof())
+        throw DatabaseError(QStringLiteral("No current row to read field '%1' from.").arg(field));
+    const QSqlRecord& r = m_rows.at(m_row);
+    const int i = r.indexOf(field);
+    if (i < 0)
+        throw DatabaseError(QStringLiteral("Field '%1' not found").arg(field));
+    return r.value(i);
+}
+
+bool Query::isNull(const QString& field) const { return value(field).isNull(); }
+
+QVariant Query::checkedValue(const QString& field, const char* kind) const
+{
+    const QVariant v = value(field);
+    if (v.isNull())
+        throw ConversionError(
+            QStringLiteral("Could not convert the NULL value of field '%1' into %2").arg(field, QLatin1String(kind)));
+    return v;
+}
+
+QString Query::text(const QString& field) const
+{
+    const QVariant v = checkedValue(field, "text");
+    if (v.typeId() == QMetaType::QDateTime)
+        return QLocale::system().toString(v.toDateTime(), QLocale::ShortFormat);
+    if (v.typeId() == QMetaType::QDate)
+        return QLocale::system().toString(v.toDate(), QLocale::ShortFormat);
+    return v.toString();
+}
+
+qint64 Query::integer(const QString& field) const
+{
+    const QVariant v = checkedValue(field, "an integer");
+    bool ok = false;
+    const qint64 n = v.toLongLong(&ok);
+    if (!ok)
+        throw ConversionError(QStringLiteral("'%1' is not a valid integer value").arg(v.toString()));
+    return n;
+}
+
+double Query::number(const QString& field) const
+{
+    const QVariant v = checkedValue(field, "a number");
+    if (v.typeId() == QMetaType::QDateTime) {  // date-times read as numbers count days, as the desktop does
+        const QDateTime epoch(QDate(1899, 12, 30), QTime(0, 0));
+        return epoch.msecsTo(v.toDateTime()) / 86400000.0;
+    }
+    bool ok = false;
+    const double d = v.toDouble(&ok);
+    if (!ok)
+        throw ConversionError(QStringLiteral("'%1' is not a valid floating point value").arg(v.toString()));
+    return d;
+}
+
+QDateTime Query::dateTime(const QString& field) const
+{
+    const QVariant v = checkedValue(field, "a date-time");
+    const QDateTime dt = v.toDateTime();
+    if (!dt.isValid())
+        throw ConversionError(QStringLiteral("'%1' is not a valid date and time").arg(v.toString()));
+    return dt;
+}
+
+QByteArray Query::bytes(const QString& field) const { return checkedValue(field, "bytes").toByteArray(); }

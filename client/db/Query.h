@@ -1,0 +1,72 @@
+#pragma once
+// The statement pattern of every handler: create a Query on the connection, give it SQL, bind
+// values by name, open it (rows fetched whole) or execute it, read fields by name, let it go.
+//
+// Every placeholder must be bound and every bound name must occur in the SQL: the driver would
+// silently send NULL for a misspelt name. Values above the server's packet limit are refused here,
+// before anything is sent, since the server drops the connection over them.
+
+#include "db/Database.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QMap>
+#include <QSqlRecord>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+class Query {
+public:
+    explicit Query(Database& db, const QString& sql = {});
+
+    // Replaces the statement text and forgets the bound values.
+    void setSql(const QString& sql);
+    // The statement as lines (design-time statements keep their line breaks).
+    void setSql(const QStringList& lines) { setSql(lines.join('\n')); }
+    QString sql() const { return m_sql; }
+
+    void bind(const QString& name, const QVariant& value);
+    void bindText(const QString& name, const QString& value) { bind(name, value); }
+    void bindInteger(const QString& name, qint64 value) { bind(name, value); }
+    void bindDateTime(const QString& name, const QDateTime& value) { bind(name, value); }
+    void bindBlob(const QString& name, const QByteArray& bytes) { bind(name, bytes); }
+    // Loads a large-object value from a file; throws FileError.
+    void bindBlobFromFile(const QString& name, const QString& path);
+
+    // Runs a statement that returns rows and fetches them all; the cursor stands on the first row.
+    void open();
+    // Runs a statement that returns no rows.
+    void exec();
+    void close();
+
+    int rowCount() const { return int(m_rows.size()); }
+    int rowsAffected() const { return m_rowsAffected; }
+    bool eof() const { return m_row >= m_rows.size(); }
+    void next() { ++m_row; }
+    void first() { m_row = 0; }
+
+    // Field values of the current row, by column name (any case). NULL throws ConversionError.
+    QString text(const QString& field) const;
+    qint64 integer(const QString& field) const;
+    double number(const QString& field) const;
+    QDateTime dateTime(const QString& field) const;
+    QByteArray bytes(const QString& field) const;
+    QVariant value(const QString& field) const;  // raw, NULL allowed
+    bool isNull(const QString& field) const;
+
+    // The names of the placeholders in sql, in order of first occurrence (quoted text and comments skipped).
+    static QStringList placeholders(const QString& sql);
+
+private:
+    void run(bool wantRows);
+    QVariant checkedValue(const QString& field, const char* kind) const;
+
+    Database& m_db;
+    QString m_sql;
+    QMap<QString, QVariant> m_values;
+    QList<QSqlRecord> m_rows;
+    qsizetype m_row = 0;
+    int m_rowsAffected = 0;
+};

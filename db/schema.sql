@@ -1,0 +1,137 @@
+-- The prepared Vellumark database. Run inside the target database (no CREATE DATABASE here,
+-- so the same script builds the bundled database, a site's database and each test's database).
+-- Every column the client reads is NOT NULL with a default: a NULL would stop the reading handler.
+
+CREATE TABLE users (
+  UserName        VARCHAR(64)  NOT NULL,
+  password        VARCHAR(255) NOT NULL DEFAULT '',
+  FirstName       VARCHAR(100) NOT NULL DEFAULT '',
+  LastName        VARCHAR(100) NOT NULL DEFAULT '',
+  email           VARCHAR(255) NOT NULL DEFAULT '',
+  Position        VARCHAR(100) NOT NULL DEFAULT '',
+  Role            VARCHAR(16)  NOT NULL DEFAULT 'USER',
+  Created         DATETIME     NOT NULL DEFAULT CURRENT_TIMESTAMP,
+  lastPollRequest DATETIME     NULL DEFAULT NULL,
+  PRIMARY KEY (UserName),
+  KEY users_poll (lastPollRequest)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE projects (
+  ProjectID      INT          NOT NULL AUTO_INCREMENT,
+  ProjectName    VARCHAR(255) NOT NULL DEFAULT '',
+  Description    MEDIUMTEXT   NOT NULL DEFAULT '',
+  createdate     DATETIME     NOT NULL DEFAULT CURRENT_TIMESTAMP,
+  ProjectManager VARCHAR(64)  NOT NULL DEFAULT '',
+  PRIMARY KEY (ProjectID),
+  KEY projects_name (ProjectName)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE projectmembers (
+  MemberID  INT         NOT NULL AUTO_INCREMENT,
+  UserName  VARCHAR(64) NOT NULL DEFAULT '',
+  ProjectID INT         NOT NULL DEFAULT 0,
+  PRIMARY KEY (MemberID),
+  KEY members_project (ProjectID, UserName),
+  KEY members_user (UserName, ProjectID)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE catagories (
+  CatagoryID   INT          NOT NULL AUTO_INCREMENT,
+  ProjectID    INT          NOT NULL DEFAULT 0,
+  CatagoryName VARCHAR(255) NOT NULL DEFAULT '',
+  Description  TEXT         NOT NULL DEFAULT '',
+  PRIMARY KEY (CatagoryID),
+  KEY catagories_project (ProjectID, CatagoryName)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE requirements (
+  RequirementID   INT          NOT NULL AUTO_INCREMENT,
+  hash            INT          NOT NULL DEFAULT 0,
+  Level           INT          NOT NULL DEFAULT 2,
+  ParentID        INT          NOT NULL DEFAULT 0,
+  RequirementName VARCHAR(255) NOT NULL DEFAULT '',
+  Created         DATETIME     NOT NULL DEFAULT CURRENT_TIMESTAMP,
+  Owner           VARCHAR(64)  NOT NULL DEFAULT '',
+  modified        DATETIME     NOT NULL DEFAULT CURRENT_TIMESTAMP,
+  modifiedBy      VARCHAR(64)  NOT NULL DEFAULT '',
+  Version         DECIMAL(6,1) NOT NULL DEFAULT 1.0,
+  Status          VARCHAR(32)  NOT NULL DEFAULT 'Submitted',
+  Priority        VARCHAR(32)  NOT NULL DEFAULT 'Unassigned',
+  Messages        INT          NOT NULL DEFAULT 0,
+  Attachments     INT          NOT NULL DEFAULT 0,
+  PRIMARY KEY (RequirementID),
+  KEY requirements_children (ParentID, Level, RequirementName),
+  KEY requirements_lookup (RequirementName, hash)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE req_objects (
+  ObjectID      INT      NOT NULL AUTO_INCREMENT,
+  RequirementID INT      NOT NULL DEFAULT 0,
+  Document      LONGBLOB NOT NULL DEFAULT '',
+  PRIMARY KEY (ObjectID),
+  KEY req_objects_requirement (RequirementID)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE req_messages (
+  msgID         INT          NOT NULL AUTO_INCREMENT,
+  Subject       VARCHAR(255) NOT NULL DEFAULT '',
+  Name          VARCHAR(64)  NOT NULL DEFAULT '',
+  msg           MEDIUMTEXT   NOT NULL DEFAULT '',
+  created       DATETIME     NOT NULL DEFAULT CURRENT_TIMESTAMP,
+  RequirementID INT          NOT NULL DEFAULT 0,
+  hash          INT          NOT NULL DEFAULT 0,
+  ParentID      INT          NOT NULL DEFAULT 0,
+  ProjectID     INT          NOT NULL DEFAULT 0,
+  PRIMARY KEY (msgID),
+  KEY req_messages_requirement (RequirementID, ParentID),
+  KEY req_messages_lookup (Subject, hash),
+  KEY req_messages_project (ProjectID)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE msg_state (
+  StateID       INT         NOT NULL AUTO_INCREMENT,
+  RequirementID INT         NOT NULL DEFAULT 0,
+  msgID         INT         NOT NULL DEFAULT 0,
+  username      VARCHAR(64) NOT NULL DEFAULT '',
+  state         INT         NOT NULL DEFAULT 1,
+  PRIMARY KEY (StateID),
+  KEY msg_state_message (msgID, username),
+  KEY msg_state_user (username, state),
+  KEY msg_state_requirement (RequirementID)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE attachments (
+  AttachID      INT         NOT NULL AUTO_INCREMENT,
+  RequirementID INT         NOT NULL DEFAULT 0,
+  Link          TEXT        NOT NULL DEFAULT '',
+  Description   TEXT        NOT NULL DEFAULT '',
+  Owner         VARCHAR(64) NOT NULL DEFAULT '',
+  Created       DATE        NOT NULL DEFAULT (CURRENT_DATE),
+  FileType      INT         NOT NULL DEFAULT 0,
+  PRIMARY KEY (AttachID),
+  KEY attachments_requirement (RequirementID)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE activity_log (
+  LogID      INT         NOT NULL AUTO_INCREMENT,
+  Note       VARCHAR(32) NOT NULL DEFAULT '',
+  ModifiedBy VARCHAR(64) NOT NULL DEFAULT '',
+  ModifyDate DATETIME    NOT NULL DEFAULT CURRENT_TIMESTAMP,
+  ProjectID  INT         NOT NULL DEFAULT 0,
+  CatagoryID INT         NOT NULL DEFAULT 0,
+  DocumentID INT         NOT NULL DEFAULT 0,
+  msgID      INT         NOT NULL DEFAULT 0,
+  PRIMARY KEY (LogID),
+  KEY activity_recent (Note, ModifyDate),
+  KEY activity_project (ProjectID),
+  KEY activity_document (DocumentID)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+CREATE TABLE global_settings (
+  SettingsID  INT          NOT NULL AUTO_INCREMENT,
+  commondir   VARCHAR(255) NOT NULL DEFAULT '',
+  attachments VARCHAR(255) NOT NULL DEFAULT '',
+  documents   VARCHAR(255) NOT NULL DEFAULT '',
+  SaveAsFiles INT          NOT NULL DEFAULT 0,
+  PRIMARY KEY (SettingsID)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;

@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# Runs the Vellumark client on a bundled private database server.
+#   ./run.sh        install what is missing, build, start the server (data in var/db), start the client
+#   ./run.sh stop   stop the bundled server
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+var="$root/var"
+dbdir="$var/db"
+scripts="$root/scripts"
+
+if [ "${1:-}" = stop ]; then
+  if "$scripts/dbserver.sh" status "$dbdir" 2>/dev/null; then
+    "$scripts/dbserver.sh" stop "$dbdir"
+    echo "The bundled database server has stopped."
+  else
+    echo "The bundled database server is not running."
+  fi
+  exit 0
+fi
+
+"$scripts/install-deps.sh" run
+"$scripts/build.sh"
+
+if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}${QT_QPA_PLATFORM:-}" ]; then
+  echo "There is no display to show the client on: run ./run.sh from a desktop session, or set DISPLAY to a running X server." >&2
+  exit 1
+fi
+
+if ! "$scripts/dbserver.sh" status "$dbdir" 2>/dev/null; then
+  if (exec 3<>/dev/tcp/127.0.0.1/3306) 2>/dev/null; then
+    echo "Another program already listens on 127.0.0.1:3306: stop it (a system MariaDB or MySQL service, say) and run ./run.sh again." >&2
+    exit 1
+  fi
+  echo "Starting the bundled database server (data in $dbdir)..."
+  "$scripts/dbserver.sh" start "$dbdir" 3306
+fi
+
+# The prepared database and its user, on the first start only.
+pwfile="$dbdir/vmark.password"
+if [ ! -f "$dbdir/prepared" ]; then
+  echo "Creating the Vellumark database..."
+  (umask 077; head -c 24 /dev/urandom | base64 | tr -dc 'A-Za-z0-9' >"$pwfile")
+  "$scripts/dbserver.sh" sql "$dbdir" -e 'DROP DATABASE IF EXISTS Vellumark'
+  VMPWHASH="$root/build/tools/vmpwhash" \
+    "$scripts/create-database.sh" "$dbdir" Vellumark vmark "$(cat "$pwfile")" "$var/shared"
+  touch "$dbdir/prepared"
+fi
+dbpw=$(cat "$pwfile")
+
+# The client's working folder, with connection settings that name the bundled server.
+work="$var/work"
+mkdir -p "$work"
+cfg="$work/defaults.cfg"
+if [ ! -f "$cfg" ]; then
+  (umask 077; printf 'UN:#SQ:localhost#DB:Vellumark#DU:vmark#DP:%s##\r\n' "$dbpw" >"$cfg")
+elif ! grep -q "#DP:$dbpw#" "$cfg"; then
+  sed -i "s/#DP:[^#]*#/#DP:$dbpw#/" "$cfg"
+fi
+
+cd "$work"
+exec "$root/build/client/quillmere"
