@@ -1,0 +1,117 @@
+// Start-up, Log Off Identity and Exit of the main window.
+#include "app/AppWindows.h"
+#include "app/TVellumark.h"
+#include "login/TLogin_Form.h"
+#include "db/Errors.h"
+#include "platform/Dialogs.h"
+#include "platform/Paths.h"
+#include "platform/Shell.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFontDatabase>
+#include <QFrame>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QRegularExpression>
+#include <QTreeWidget>
+
+namespace {
+const char CleanupBatchName[] = "vmcleanup.bat";
+const char CleanupBatchBytes[] = "erase vm_*.*\r\nerase *.rvf\r\n";
+
+// Carries out the batch's "erase pattern" lines in dir itself, where no command shell runs
+// batch files. Only plain file-name patterns inside dir are honoured.
+void eraseLikeBatch(const QString& dir, const QByteArray& batch)
+{
+    static const QRegularExpression eraseLine(QStringLiteral("^\\s*erase\\s+([^\\s/\\\\:]+)\\s*$"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    QDir folder(dir);
+    for (const QString& line : QString::fromLatin1(batch).split('\n')) {
+        const auto m = eraseLine.match(line.trimmed());
+        if (!m.hasMatch() || m.captured(1).contains(".."))
+            continue;
+        QString pattern = m.captured(1);
+        if (pattern.endsWith(".*"))  // "name*.*" also matches names without an extension
+            pattern.chop(2);
+        const QStringList names =
+            folder.entryList({pattern}, QDir::Files | QDir::Hidden | QDir::System, QDir::Name | QDir::IgnoreCase);
+        for (const QString& name : names)
+            folder.remove(name);
+    }
+}
+}  // namespace
+
+void TVellumark::FormCreate()
+{
+    ProductTitle = "Vellumark";
+    setWindowTitle(ProductTitle);
+
+    CurrentUser.clear();
+    CurrentRole = "USER";
+    CurrentProjectID = 0;
+    CurrentDocumentID = 0;
+    CurrentCatagoryID = 0;
+    IsProjectManager = false;
+
+    {
+        const QSignalBlocker block(Combo_projects);
+        Combo_projects->clear();
+        Combo_projects->setEditText(QString());
+    }
+    ListBox1->clear();
+
+    WorkDir = Paths::workDir();
+
+    setGeometry(100, 10, 964, 817);
+
+    Pan_Project_Overview->show();
+    Pan_Catagory->hide();
+    Pan_Req_Panel->hide();
+    Pan_tabContent->setMinimumHeight(0);
+    Pan_tabContent->resize(Pan_tabContent->width(), 250);
+
+    cmbFont->clear();
+    cmbFont->addItems(QFontDatabase::families());
+
+    hide();
+
+    CleanupBatch();
+}
+
+void TVellumark::CleanupBatch()
+{
+    const QString path = WorkDir + CleanupBatchName;
+    if (QFile::exists(path)) {
+#ifdef Q_OS_WIN
+        Shell::instance().start(path, WorkDir, true);
+#else
+        QFile f(path);
+        if (f.open(QIODevice::ReadOnly))
+            eraseLikeBatch(WorkDir, f.readAll());
+#endif
+        return;
+    }
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(CleanupBatchBytes, sizeof CleanupBatchBytes - 1) < 0 || !f.flush()) {
+        // Reported, and start-up goes on.
+        Dialogs::instance().showError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, f.errorString()));
+    }
+}
+
+void TVellumark::Loggoff1Click()
+{
+    FormCreate();
+    TLogin_Form* login = w.Login_Form;
+    login->show();
+    login->raise();
+    login->UserID->clear();
+    login->Password->clear();
+    ProjectTree->clear();
+    const QSignalBlocker block(Combo_projects);
+    Combo_projects->clear();
+}
+
+void TVellumark::ExitMenuClick() { QCoreApplication::exit(0); }

@@ -1,0 +1,405 @@
+#include "app/TVellumark.h"
+
+#include "app/AppWindows.h"
+#include "platform/Guard.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+QFrame* panel(QWidget* parent, const QString& name, const QColor& color)
+{
+    auto* p = new QFrame(parent);
+    p->setObjectName(name);
+    p->setAutoFillBackground(true);
+    QPalette pal = p->palette();
+    pal.setColor(QPalette::Window, color);
+    p->setPalette(pal);
+    return p;
+}
+
+QToolButton* toolButton(QWidget* parent, const QString& name, const QString& text, const QString& hint)
+{
+    auto* b = new QToolButton(parent);
+    b->setObjectName(name);
+    b->setText(text);
+    b->setToolTip(hint);
+    b->setAutoRaise(true);
+    return b;
+}
+
+QAction* item(QMenu* menu, const QString& name, const QString& caption)
+{
+    QAction* a = menu->addAction(caption);
+    a->setObjectName(name);
+    return a;
+}
+}  // namespace
+
+TVellumark::TVellumark(AppWindows& windows)
+    : InsertProjectQuery(mySQLDatabase1,
+                         "insert into Projects (ProjectName, Description, createdate, ProjectManager) \n"
+                         "values (:Name, :Description, :created, :ProjectManager)"),
+      InsertReqQuery(mySQLDatabase1,
+                     "insert into Requirements (hash,Level, ParentID, RequirementName, Created, Owner,modified,modifiedBy ) \n"
+                     "values (:hash,:Level, :ParentID, :RequirementName, :Created, :Owner,:Modified,:ModifiedBy)"),
+      InsertRTFQuery(mySQLDatabase1,
+                     "insert into Req_objects (RequirementID, Document) values (:RequirementID,:Document)"),
+      SelectRTFQuery(mySQLDatabase1, "select Document from req_objects where RequirementID = :RequirementID"),
+      mySQLQuery2(mySQLDatabase1, "update req_objects\n  set Document = :doc where requirementID = :reqID"),
+      w(windows)
+{
+    setObjectName("Vellumark");
+    resize(990, 832);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, palette().color(QPalette::Dark));  // clBackground
+    setPalette(pal);
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName("Timer1");
+    Timer1->setInterval(30000);
+    Timer1->setSingleShot(false);
+
+    buildFrame();
+    buildMenus();
+    connectHandlers();
+}
+
+TVellumark::~TVellumark() = default;
+
+void TVellumark::buildFrame()
+{
+    BackGround = panel(this, "BackGround", QColor(0xC0, 0xC0, 0xC0));
+    setCentralWidget(BackGround);
+    auto* outer = new QVBoxLayout(BackGround);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    speedPanel = panel(BackGround, "speedPanel", palette().color(QPalette::Button));
+    speedPanel->setFixedHeight(46);
+    outer->addWidget(speedPanel);
+    buildToolbar();
+
+    Splitter1 = new QSplitter(Qt::Horizontal, BackGround);
+    Splitter1->setObjectName("Splitter1");
+    Splitter1->setHandleWidth(7);
+    Splitter1->setChildrenCollapsible(false);
+    outer->addWidget(Splitter1, 1);
+
+    buildNavigator();
+    buildContent();
+    Splitter1->setStretchFactor(0, 0);
+    Splitter1->setStretchFactor(1, 1);
+    Splitter1->setSizes({256, 700});
+
+    StatusBar1 = statusBar();
+    StatusBar1->setObjectName("StatusBar1");
+    StatusPanel0 = new QLabel("Ready", StatusBar1);
+    StatusPanel0->setFixedWidth(500);
+    StatusPanel1 = new QLabel("Halcyra", StatusBar1);
+    StatusPanel1->setFixedWidth(50);
+    StatusBar1->addWidget(StatusPanel0);
+    StatusBar1->addWidget(StatusPanel1);
+}
+
+void TVellumark::buildToolbar()
+{
+    auto* row = new QHBoxLayout(speedPanel);
+    row->setContentsMargins(4, 4, 4, 4);
+    row->setSpacing(2);
+    btnNew = toolButton(speedPanel, "btnNew", "New", "New");
+    btnOpen = toolButton(speedPanel, "btnOpen", "Open", "Open");
+    btnSave = toolButton(speedPanel, "btnSave", "Save", "Save");
+    btnSaveAs = toolButton(speedPanel, "btnSaveAs", "Save As", "Save As");
+    btnNew->hide();
+    btnOpen->hide();
+    cmbFont = new QComboBox(speedPanel);
+    cmbFont->setObjectName("cmbFont");
+    cmbFont->setMinimumWidth(180);
+    cmbFontSize = new QComboBox(speedPanel);
+    cmbFontSize->setObjectName("cmbFontSize");
+    cmbFontSize->setEditable(true);
+    btnBold = toolButton(speedPanel, "btnBold", "B", "Bold");
+    btnItalic = toolButton(speedPanel, "btnItalic", "I", "Italic");
+    btnUnderline = toolButton(speedPanel, "btnUnderline", "U", "Underline");
+    btnFont = toolButton(speedPanel, "btnFont", "Font", "Font");
+    btnFontColor = toolButton(speedPanel, "btnFontColor", "Color", "Font Color");
+    btnFontBackColor = toolButton(speedPanel, "btnFontBackColor", "Back", "Background Color");
+    btnLeft = toolButton(speedPanel, "btnLeft", "Left", "Align Left");
+    btnCenter = toolButton(speedPanel, "btnCenter", "Center", "Center");
+    btnRight = toolButton(speedPanel, "btnRight", "Right", "Align Right");
+    btnJustify = toolButton(speedPanel, "btnJustify", "Justify", "Justify");
+    btnIdentDec = toolButton(speedPanel, "btnIdentDec", "<<", "Decrease Indent");
+    btnIdentInc = toolButton(speedPanel, "btnIdentInc", ">>", "Increase Indent");
+    SpeedButton1 = toolButton(speedPanel, "SpeedButton1", "", "");
+    SpeedButton1->hide();
+    for (QWidget* c : std::initializer_list<QWidget*>{btnNew, btnOpen, btnSave, btnSaveAs, cmbFont, cmbFontSize, btnBold,
+                                                      btnItalic, btnUnderline, btnFont, btnFontColor, btnFontBackColor,
+                                                      btnLeft, btnCenter, btnRight, btnJustify, btnIdentDec,
+                                                      btnIdentInc, SpeedButton1})
+        row->addWidget(c);
+    row->addStretch(1);
+}
+
+void TVellumark::buildNavigator()
+{
+    pan_Navigator = panel(Splitter1, "pan_Navigator", QColor(0x00, 0x00, 0x80));
+    pan_Navigator->setMinimumWidth(120);
+    pan_Navigator->resize(256, pan_Navigator->height());
+    auto* col = new QVBoxLayout(pan_Navigator);
+    col->setContentsMargins(4, 4, 4, 4);
+
+    Combo_projects = new QComboBox(pan_Navigator);
+    Combo_projects->setObjectName("Combo_projects");
+    Combo_projects->setEditable(true);
+    Combo_projects->setInsertPolicy(QComboBox::NoInsert);
+    QFont bold = Combo_projects->font();
+    bold.setBold(true);
+    Combo_projects->setFont(bold);
+    col->addWidget(Combo_projects);
+
+    auto groupBox = [this](const QString& name, const QString& title) {
+        auto* g = new QGroupBox(title, pan_Navigator);
+        g->setObjectName(name);
+        QPalette p = g->palette();
+        p.setColor(QPalette::WindowText, Qt::white);
+        g->setPalette(p);
+        new QVBoxLayout(g);
+        return g;
+    };
+
+    GroupBox_Unread = groupBox("GroupBox_Unread", "Unread Messages");
+    ListBox1 = new QListWidget(GroupBox_Unread);
+    ListBox1->setObjectName("ListBox1");
+    ListBox1->setFixedHeight(160);
+    GroupBox_Unread->layout()->addWidget(ListBox1);
+    GroupBox_Unread->hide();
+    col->addWidget(GroupBox_Unread);
+
+    GroupBox_Outline = groupBox("GroupBox_Outline", "Project Outline:");
+    ProjectTree = new QTreeWidget(GroupBox_Outline);
+    ProjectTree->setObjectName("ProjectTree");
+    ProjectTree->setHeaderHidden(true);
+    ProjectTree->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ProjectTree->setContextMenuPolicy(Qt::CustomContextMenu);
+    GroupBox_Outline->layout()->addWidget(ProjectTree);
+    col->addWidget(GroupBox_Outline, 1);
+
+    GroupBox_Online = groupBox("GroupBox_Online", "Who's Online");
+    OnlineList = new QListWidget(GroupBox_Online);
+    OnlineList->setObjectName("OnlineList");
+    OnlineList->setFixedHeight(128);
+    OnlineList->setSortingEnabled(true);
+    OnlineList->setContextMenuPolicy(Qt::CustomContextMenu);
+    GroupBox_Online->layout()->addWidget(OnlineList);
+    col->addWidget(GroupBox_Online);
+
+    pan_Navigator->hide();
+}
+
+void TVellumark::buildContent()
+{
+    Pan_Content = panel(Splitter1, "Pan_Content", Qt::white);
+    auto* stack = new QVBoxLayout(Pan_Content);
+    stack->setContentsMargins(0, 0, 0, 0);
+
+    Pan_Project_Overview = panel(Pan_Content, "Pan_Project_Overview", Qt::white);
+    new QVBoxLayout(Pan_Project_Overview);
+    PageControl_Project = new QTabWidget(Pan_Project_Overview);
+    PageControl_Project->setObjectName("PageControl_Project");
+    Tab_ProjectInfo = new QWidget;
+    Tab_ProjectInfo->setObjectName("Tab_ProjectInfo");
+    Tab_members = new QWidget;
+    Tab_members->setObjectName("Tab_members");
+    PageControl_Project->addTab(Tab_ProjectInfo, "Project Info");
+    PageControl_Project->addTab(Tab_members, "Members");
+    Pan_Project_Overview->layout()->addWidget(PageControl_Project);
+    stack->addWidget(Pan_Project_Overview);
+
+    Pan_Catagory = panel(Pan_Content, "Pan_Catagory", Qt::white);
+    new QVBoxLayout(Pan_Catagory);
+    stack->addWidget(Pan_Catagory);
+
+    Pan_Req_Panel = panel(Pan_Content, "Pan_Req_Panel", Qt::white);
+    auto* req = new QVBoxLayout(Pan_Req_Panel);
+    req->setContentsMargins(0, 0, 0, 0);
+    Splitter_Req = new QSplitter(Qt::Vertical, Pan_Req_Panel);
+    Splitter_Req->setObjectName("Splitter_Req");
+    Splitter_Req->setHandleWidth(8);
+    Pan_tabContent = panel(Splitter_Req, "Pan_tabContent", Qt::white);
+    new QVBoxLayout(Pan_tabContent);
+    Tab_Control = new QTabWidget(Pan_tabContent);
+    Tab_Control->setObjectName("Tab_Control");
+    Tab_Details = new QWidget;
+    Tab_Details->setObjectName("Tab_Details");
+    Tab_Req_Discussions = new QWidget;
+    Tab_Req_Discussions->setObjectName("Tab_Req_Discussions");
+    Tab_Attachments = new QWidget;
+    Tab_Attachments->setObjectName("Attachments");
+    Tab_Control->addTab(Tab_Details, "Details");
+    Tab_Control->addTab(Tab_Req_Discussions, "Discussion");
+    Tab_Control->addTab(Tab_Attachments, "Attachments");
+    Pan_tabContent->layout()->addWidget(Tab_Control);
+    ListView1 = new QTreeWidget(Tab_Attachments);
+    ListView1->setObjectName("ListView1");
+    ListView1->setContextMenuPolicy(Qt::CustomContextMenu);
+    (new QVBoxLayout(Tab_Attachments))->addWidget(ListView1);
+    Pan_Editor = panel(Splitter_Req, "Pan_Editor", Qt::white);
+    new QVBoxLayout(Pan_Editor);
+    req->addWidget(Splitter_Req);
+    stack->addWidget(Pan_Req_Panel);
+
+    Pan_Content->hide();
+}
+
+void TVellumark::buildMenus()
+{
+    QMenuBar* bar = menuBar();
+    FileMenu = bar->addMenu("File");
+    NewProject1 = FileMenu->addMenu("New Project");
+    Blank1 = item(NewProject1, "Blank1", "Empty Project");
+    BusPlan = item(NewProject1, "BusPlan", "Business Plan ");
+    Concept1 = item(NewProject1, "Concept1", "Concept - Brainstorming");
+    MarketingPlan1 = item(NewProject1, "MarketingPlan1", "Marketing Plan");
+    SoftwareDevelopment2 = item(NewProject1, "SoftwareDevelopment2", "Software Project");
+    SoftwareDevelopment2->setStatusTip("Use for Software, Website or Creative development Projects");
+    SoftwareDevelopment2->setToolTip("Use for Software, Website or Creative development Projects");
+    OpenProject1 = item(FileMenu, "OpenProject1", "Open Project");
+    OpenProject1->setEnabled(false);
+    FileMenu->addSeparator();
+    Save1 = item(FileMenu, "Save1", "Save");
+    SaveAs1 = item(FileMenu, "SaveAs1", "Save As");
+    FileMenu->addSeparator();
+    PrintSetup1 = item(FileMenu, "PrintSetup1", "Print Setup");
+    Print1 = item(FileMenu, "Print1", "Print");
+    FileMenu->addSeparator();
+    Loggoff1 = item(FileMenu, "Loggoff1", "Log Off Identity");
+    ExitMenu = item(FileMenu, "ExitMenu", "Exit");
+
+    Reports1 = bar->addMenu("Reports");
+    StructuredProjectDocument1 = item(Reports1, "StructuredProjectDocument1", "Formatted Project Document");
+
+    Tools1 = bar->addMenu("Tools");
+    LastModified1 = item(Tools1, "LastModified1", "Last Modified");
+    Admin1 = Tools1->addMenu("Admin");
+    CreateUser1 = item(Admin1, "CreateUser1", "User Management");
+    DeleteProject1 = item(Admin1, "DeleteProject1", "Delete project");
+    Tools1->addSeparator();
+    Options1 = item(Tools1, "Options1", "Options");
+
+    Help1 = bar->addMenu("Help");
+    Console1 = item(Help1, "Console1", "Console");
+    Help1->addSeparator();
+    About1 = item(Help1, "About1", "About");
+
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName("PopupMenu1");
+    NewReq1 = item(PopupMenu1, "NewReq1", "New Document");
+    NewSubRequirement1 = item(PopupMenu1, "NewSubRequirement1", "New Sub-Document");
+    Delete1 = item(PopupMenu1, "Delete1", "Delete Document");
+    PopupMenu1->addSeparator();
+    AddCatagory1 = item(PopupMenu1, "AddCatagory1", "Add Catagory");
+    DeleteCatagory1 = item(PopupMenu1, "DeleteCatagory1", "Delete Catagory");
+    PopupMenu1->addSeparator();
+    ExpandAll1 = item(PopupMenu1, "ExpandAll1", "Expand All");
+    CollapseAll1 = item(PopupMenu1, "CollapseAll1", "Collapse All");
+    refreshlist1 = item(PopupMenu1, "refreshlist1", "Refresh");
+
+    AttachmentsPopup = new QMenu(this);
+    AttachmentsPopup->setObjectName("AttachmentsPopup");
+    AddReference1 = item(AttachmentsPopup, "AddReference1", "Add URL");
+    AddFile1 = item(AttachmentsPopup, "AddFile1", "Add File");
+    AddText1 = item(AttachmentsPopup, "AddText1", "Add Text");
+    AddText1->setEnabled(false);
+    Rename1 = item(AttachmentsPopup, "Rename1", "Edit");
+    Rename1->setEnabled(false);
+    AttachmentsPopup->addSeparator();
+    Delete2 = item(AttachmentsPopup, "Delete2", "Delete");
+
+    OnlinePopup = new QMenu(this);
+    OnlinePopup->setObjectName("OnlinePopup");
+    Refresh1 = item(OnlinePopup, "Refresh1", "Refresh");
+
+    EditorPopup = new QMenu(this);
+    EditorPopup->setObjectName("EditorPopup");
+    Bold1 = item(EditorPopup, "Bold1", "Bold");
+    Italic1 = item(EditorPopup, "Italic1", "Italic");
+    Underline1 = item(EditorPopup, "Underline1", "Underline");
+}
+
+void TVellumark::connectHandlers()
+{
+    auto on = [this](QAction* a, void (TVellumark::*handler)()) {
+        connect(a, &QAction::triggered, this, guarded([this, handler] { (this->*handler)(); }));
+    };
+    on(Blank1, &TVellumark::Blank1Click);
+    on(BusPlan, &TVellumark::BusPlanClick);
+    on(Concept1, &TVellumark::Concept1Click);
+    on(MarketingPlan1, &TVellumark::MarketingPlan1Click);
+    on(SoftwareDevelopment2, &TVellumark::SoftwareDevelopment2Click);
+    on(Save1, &TVellumark::Save1Click);
+    on(SaveAs1, &TVellumark::SaveAs1Click);
+    on(PrintSetup1, &TVellumark::PrintSetup1Click);
+    on(Print1, &TVellumark::Print1Click);
+    on(Loggoff1, &TVellumark::Loggoff1Click);
+    on(ExitMenu, &TVellumark::ExitMenuClick);
+    on(StructuredProjectDocument1, &TVellumark::StructuredProjectDocument1Click);
+    on(LastModified1, &TVellumark::LastModified1Click);
+    on(CreateUser1, &TVellumark::CreateUser1Click);
+    on(DeleteProject1, &TVellumark::DeleteProject1Click);
+    on(Options1, &TVellumark::Options1Click);
+    on(Console1, &TVellumark::Console1Click);
+    on(About1, &TVellumark::About1Click);
+    on(NewReq1, &TVellumark::NewReq1Click);
+    on(NewSubRequirement1, &TVellumark::NewSubRequirement1Click);
+    on(Delete1, &TVellumark::Delete1Click);
+    on(AddCatagory1, &TVellumark::AddCatagory1Click);
+    on(DeleteCatagory1, &TVellumark::DeleteCatagory1Click);
+    on(ExpandAll1, &TVellumark::ExpandAll1Click);
+    on(CollapseAll1, &TVellumark::CollapseAll1Click);
+    on(refreshlist1, &TVellumark::refreshlist1Click);
+    on(AddReference1, &TVellumark::AddReference1Click);
+    on(AddFile1, &TVellumark::AddFile1Click);
+    on(AddText1, &TVellumark::AddText1Click);
+    on(Rename1, &TVellumark::Rename1Click);
+    on(Delete2, &TVellumark::Delete2Click);
+    on(Refresh1, &TVellumark::Refresh1Click);
+    on(Bold1, &TVellumark::Bold1Click);
+    on(Italic1, &TVellumark::Italic1Click);
+    on(Underline1, &TVellumark::Underline1Click);
+    connect(btnSave, &QToolButton::clicked, this, guarded([this] { btnSaveClick(); }));
+    connect(btnSaveAs, &QToolButton::clicked, this, guarded([this] { btnSaveAsClick(); }));
+    connect(PopupMenu1, &QMenu::aboutToShow, this, guarded([this] { PopupMenu1Popup(); }));
+    connect(Timer1, &QTimer::timeout, this, guarded([this] { Timer1Timer(); }));
+    connect(Combo_projects, &QComboBox::currentTextChanged, this, guarded([this] { Combo_projectsChange(); }));
+
+    connect(ProjectTree, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& p) { PopupMenu1->popup(ProjectTree->viewport()->mapToGlobal(p)); });
+    connect(ListView1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& p) { AttachmentsPopup->popup(ListView1->viewport()->mapToGlobal(p)); });
+    connect(OnlineList, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& p) { OnlinePopup->popup(OnlineList->viewport()->mapToGlobal(p)); });
+}
+
+void TVellumark::closeEvent(QCloseEvent* e)
+{
+    e->accept();
+    ExitMenuClick();
+}

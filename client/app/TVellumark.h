@@ -1,0 +1,189 @@
+#pragma once
+// The main window: the one connection, the state that all handlers share, the frame, menus and
+// almost every handler. Member functions are defined in the folder of the subsystem that owns them.
+
+#include "db/Database.h"
+#include "db/Query.h"
+
+#include <QMainWindow>
+#include <memory>
+
+class QAction;
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QListWidget;
+class QMenu;
+class QSplitter;
+class QStatusBar;
+class QTabWidget;
+class QTimer;
+class QToolButton;
+class QTreeWidget;
+class QWidget;
+struct AppWindows;
+
+class TVellumark : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TVellumark(AppWindows& windows);
+    ~TVellumark() override;
+
+    AppWindows& windows() { return w; }
+
+    // --- Shared state ---
+    QString ProductTitle;
+    QString CurrentUser;  // upper case
+    QString CurrentRole;  // "ADMIN" or "USER"
+    int CurrentProjectID = 0;
+    int CurrentDocumentID = 0;
+    int CurrentCatagoryID = 0;
+    bool IsProjectManager = false;
+    QString WorkDir;  // temporary files; ends with a separator
+    QString CommonDir, AttachmentsDir, DocumentsDir;
+    bool DocumentsAsFiles = false;
+    bool NewIsSubDocument = false;
+
+    // --- Database: the one connection and the design-time statements ---
+    Database mySQLDatabase1;
+    Query InsertProjectQuery;
+    Query InsertReqQuery;
+    Query InsertRTFQuery;
+    Query SelectRTFQuery;
+    Query mySQLQuery2;
+
+    // --- Frame (client/app) ---
+    QFrame* BackGround = nullptr;
+    QFrame* speedPanel = nullptr;
+    QFrame* pan_Navigator = nullptr;
+    QSplitter* Splitter1 = nullptr;
+    QFrame* Pan_Content = nullptr;
+    QStatusBar* StatusBar1 = nullptr;
+    QLabel* StatusPanel0 = nullptr;  // "Ready"
+    QLabel* StatusPanel1 = nullptr;  // "Halcyra"
+
+    // Toolbar
+    QToolButton *btnNew = nullptr, *btnOpen = nullptr, *btnSave = nullptr, *btnSaveAs = nullptr;
+    QComboBox *cmbFont = nullptr, *cmbFontSize = nullptr;
+    QToolButton *btnBold = nullptr, *btnItalic = nullptr, *btnUnderline = nullptr, *btnFont = nullptr;
+    QToolButton *btnFontColor = nullptr, *btnFontBackColor = nullptr;
+    QToolButton *btnLeft = nullptr, *btnCenter = nullptr, *btnRight = nullptr, *btnJustify = nullptr;
+    QToolButton *btnIdentDec = nullptr, *btnIdentInc = nullptr, *SpeedButton1 = nullptr;
+
+    // Main menu
+    QMenu *FileMenu = nullptr, *NewProject1 = nullptr, *Reports1 = nullptr, *Tools1 = nullptr, *Admin1 = nullptr,
+          *Help1 = nullptr;
+    QAction *Blank1 = nullptr, *BusPlan = nullptr, *Concept1 = nullptr, *MarketingPlan1 = nullptr,
+            *SoftwareDevelopment2 = nullptr;
+    QAction *OpenProject1 = nullptr, *Save1 = nullptr, *SaveAs1 = nullptr, *PrintSetup1 = nullptr, *Print1 = nullptr,
+            *Loggoff1 = nullptr, *ExitMenu = nullptr;
+    QAction* StructuredProjectDocument1 = nullptr;
+    QAction *LastModified1 = nullptr, *CreateUser1 = nullptr, *DeleteProject1 = nullptr, *Options1 = nullptr;
+    QAction *Console1 = nullptr, *About1 = nullptr;
+
+    // Right-click menus
+    QMenu* PopupMenu1 = nullptr;  // outline
+    QAction *NewReq1 = nullptr, *NewSubRequirement1 = nullptr, *Delete1 = nullptr, *AddCatagory1 = nullptr,
+            *DeleteCatagory1 = nullptr, *ExpandAll1 = nullptr, *CollapseAll1 = nullptr, *refreshlist1 = nullptr;
+    QMenu* AttachmentsPopup = nullptr;  // attachments list
+    QAction *AddReference1 = nullptr, *AddFile1 = nullptr, *AddText1 = nullptr, *Rename1 = nullptr,
+            *Delete2 = nullptr;
+    QMenu* OnlinePopup = nullptr;  // who's online
+    QAction* Refresh1 = nullptr;
+    QMenu* EditorPopup = nullptr;  // document editor
+    QAction *Bold1 = nullptr, *Italic1 = nullptr, *Underline1 = nullptr;
+
+    // Navigator
+    QComboBox* Combo_projects = nullptr;
+    QGroupBox* GroupBox_Unread = nullptr;  // "Unread Messages"
+    QListWidget* ListBox1 = nullptr;
+    QGroupBox* GroupBox_Outline = nullptr;  // "Project Outline:"
+    QTreeWidget* ProjectTree = nullptr;
+    QGroupBox* GroupBox_Online = nullptr;  // "Who's Online"
+    QListWidget* OnlineList = nullptr;
+
+    // Content panels (filled by their subsystems)
+    QFrame* Pan_Project_Overview = nullptr;
+    QTabWidget* PageControl_Project = nullptr;
+    QWidget *Tab_ProjectInfo = nullptr, *Tab_members = nullptr;
+    QFrame* Pan_Catagory = nullptr;
+    QFrame* Pan_Req_Panel = nullptr;
+    QFrame* Pan_tabContent = nullptr;
+    QTabWidget* Tab_Control = nullptr;
+    QWidget *Tab_Details = nullptr, *Tab_Req_Discussions = nullptr, *Tab_Attachments = nullptr;
+    QSplitter* Splitter_Req = nullptr;
+    QFrame* Pan_Editor = nullptr;  // holds the ruler and the document editor
+    QTreeWidget* ListView1 = nullptr;  // attachments
+
+    // --- Start-up, log off, exit (client/app) ---
+    void FormCreate();
+    void Loggoff1Click();
+    void ExitMenuClick();
+    // Runs the clean-up batch of WorkDir, or writes it on the first start in that folder.
+    void CleanupBatch();
+
+    // --- Login (client/login) ---
+    bool CheckLogin(const QString& userName, const QString& password);
+
+    // --- Presence and status log (client/login) ---
+    QTimer* Timer1 = nullptr;
+    void RefreshPresence();
+    void Timer1Timer();
+    void Refresh1Click();
+    void LogStatus(const QString& text);
+    void Console1Click();
+
+    // --- Workspace (client/workspace) ---
+    void LoadProjectList();
+    void Combo_projectsChange();
+
+    // --- Handlers of subsystems still to come (client/app/PendingHandlers.cpp) ---
+    void Blank1Click();
+    void BusPlanClick();
+    void Concept1Click();
+    void MarketingPlan1Click();
+    void SoftwareDevelopment2Click();
+    void Save1Click();
+    void SaveAs1Click();
+    void PrintSetup1Click();
+    void Print1Click();
+    void StructuredProjectDocument1Click();
+    void LastModified1Click();
+    void CreateUser1Click();
+    void DeleteProject1Click();
+    void Options1Click();
+    void About1Click();
+    void NewReq1Click();
+    void NewSubRequirement1Click();
+    void Delete1Click();
+    void AddCatagory1Click();
+    void DeleteCatagory1Click();
+    void ExpandAll1Click();
+    void CollapseAll1Click();
+    void refreshlist1Click();
+    void PopupMenu1Popup();
+    void AddReference1Click();
+    void AddFile1Click();
+    void AddText1Click();
+    void Rename1Click();
+    void Delete2Click();
+    void Bold1Click();
+    void Italic1Click();
+    void Underline1Click();
+    void btnSaveClick();
+    void btnSaveAsClick();
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    void buildFrame();
+    void buildToolbar();
+    void buildMenus();
+    void buildNavigator();
+    void buildContent();
+    void connectHandlers();
+
+    AppWindows& w;
+};

@@ -1,0 +1,263 @@
+// The connection and the statement pattern against a real server, and the prepared database.
+#include "TestServer.h"
+#include "db/Database.h"
+#include "db/Errors.h"
+#include "db/Query.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+void openOn(Database& d, const TestDatabase& t)
+{
+    d.setHostName(t.server().host + ":" + QString::number(t.server().port));
+    d.setDatabaseName(t.name());
+    d.setUserName(t.server().user);
+    d.setPassword(t.server().password);
+    d.open();
+}
+
+QString script(const char* name) { return QStringLiteral(VM_SOURCE_DIR "/scripts/") + name; }
+}  // namespace
+
+class TestDb : public QObject {
+    Q_OBJECT
+private slots:
+    void placeholdersFound_data();
+    void placeholdersFound();
+    void boundNamesMustMatchPlaceholders_data();
+    void boundNamesMustMatchPlaceholders();
+    void nullIsAConversionError();
+    void textWithApostropheRoundTrips();
+    void largestBodyRoundTripsAndLargerIsRefused();
+    void droppedConnectionReopensOnNextStatement();
+    void serverStoppedAndStartedAgain();
+    void preparedDatabaseDefaults();
+    void settingsChangeRefusedWhileOpen();
+    void localhostMeansTcp();
+};
+
+void TestDb::placeholdersFound_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QStringList>("names");
+    QTest::newRow("plain") << "select * from users where UserName = :UserName" << QStringList{"UserName"};
+    QTest::newRow("repeated, in order") << "values (:hash,:Level, :hash)" << QStringList{"hash", "Level"};
+    QTest::newRow("inside quotes") << "select ':x', \":y\", `:z` from t where a = :a" << QStringList{"a"};
+    QTest::newRow("escaped quote") << "select 'it\\'s :no' , :yes" << QStringList{"yes"};
+    QTest::newRow("comments") << "select 1 -- :c\n, :d /* :e */ # :f\n" << QStringList{"d"};
+    QTest::newRow("time literal and cast") << "select '10:30', a::b" << QStringList{};
+}
+
+void TestDb::placeholdersFound()
+{
+    QFETCH(QString, sql);
+    QFETCH(QStringList, names);
+    QCOMPARE(Query::placeholders(sql), names);
+}
+
+void TestDb::boundNamesMustMatchPlaceholders_data()
+{
+    QTest::addColumn<QStringList>("bound");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("exact") << QStringList{"UserName"} << false;
+    QTest::newRow("misspelt") << QStringList{"Username"} << true;
+    QTest::newRow("missing") << QStringList{} << true;
+    QTest::newRow("extra") << QStringList{"UserName", "Role"} << true;
+}
+
+void TestDb::boundNamesMustMatchPlaceholders()
+{
+    QFETCH(QStringList, bound);
+    QFETCH(bool, refused);
+    TestDatabase t;
+    Database d("check");
+    openOn(d, t);
+    Query q(d, "select * from users where UserName = :UserName");
+    for (const QString& name : bound)
+        q.bindText(name, "ADMIN");
+    if (refused) {
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, q.open());
+    }
+    else {
+        q.open();
+        QCOMPARE(q.rowCount(), 1);
+    }
+}
+
+void TestDb::nullIsAConversionError()
+{
+    TestDatabase t;
+    Database d("null");
+    openOn(d, t);
+    Query q(d, "select lastPollRequest, UserName from users");
+    q.open();
+    QVERIFY(q.isNull("lastPollRequest"));
+    QVERIFY_THROWS_EXCEPTION(ConversionError, q.text("lastPollRequest"));
+    QVERIFY_THROWS_EXCEPTION(ConversionError, q.integer("lastPollRequest"));
+    QVERIFY_THROWS_EXCEPTION(ConversionError, q.dateTime("lastPollRequest"));
+    QCOMPARE(q.text("username"), QString("ADMIN"));  // field names in any case
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, q.text("NoSuchField"));
+}
+
+void TestDb::textWithApostropheRoundTrips()
+{
+    TestDatabase t;
+    Database d("apostrophe");
+    openOn(d, t);
+    const QString name = "O'Brien \"Q\" \\ ; -- é";
+    Query q(d, "insert into users (UserName, password) values (:n, 'x')");
+    q.bindText("n", name);
+    q.exec();
+    q.setSql("select UserName from Users where UserName = :n");  // table names in any case
+    q.bindText("n", name);
+    q.open();
+    QCOMPARE(q.rowCount(), 1);
+    QCOMPARE(q.text("UserName"), name);
+}
+
+void TestDb::largestBodyRoundTripsAndLargerIsRefused()
+{
+    TestDatabase t;
+    Database d("blob");
+    openOn(d, t);
+    QByteArray body(Database::MaxValueBytes, '\0');
+    for (qsizetype i = 0; i < body.size(); ++i)
+        body[i] = char((i * 131) ^ (i >> 9));
+    Query q(d, "insert into req_objects (RequirementID, Document) values (7, :doc)");
+    q.bindBlob("doc", body);
+    q.exec();
+
+    q.setSql("update req_objects set Document = :doc where RequirementID = 7");
+    q.bindBlob("doc", body + 'x');
+    try {
+        q.exec();
+        QFAIL("a value over the limit was sent");
+    }
+    catch (const DatabaseError& e) {
+        QVERIFY2(e.text().contains("16,000,001"), qPrintable(e.text()));
+    }
+
+    // The connection survived and the stored body is the one written.
+    q.setSql("select Document from req_objects where RequirementID = :RequirementID");
+    q.bindInteger("RequirementID", 7);
+    q.open();
+    QCOMPARE(q.rowCount(), 1);
+    QVERIFY(q.bytes("Document") == body);
+}
+
+void TestDb::droppedConnectionReopensOnNextStatement()
+{
+    TestDatabase t;
+    Database d("dropped");
+    openOn(d, t);
+    Query q(d, "select connection_id() as id");
+    q.open();
+    const qint64 id = q.integer("id");
+    t.exec("kill " + QString::number(id));
+
+    q.setSql("select count(*) as n from users");
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, q.open());  // the statement that met the dropped connection
+    q.open();                                            // the next one reconnects
+    QCOMPARE(q.integer("n"), 1);
+}
+
+void TestDb::serverStoppedAndStartedAgain()
+{
+    // A server of this test's own, so stopping it disturbs no other test.
+    QTemporaryDir dir;
+    const TestServerInfo shared = testServer();
+    int port = 0;
+    for (int p = shared.port + 1; p < shared.port + 50 && port == 0; ++p)
+        if (QProcess::execute(script("dbserver.sh"), {"start", dir.path(), QString::number(p)}) == 0)
+            port = p;
+    QVERIFY(port != 0);
+    QCOMPARE(QProcess::execute(script("dbserver.sh"),
+                               {"sql", dir.path(), "-e",
+                                "create database vm; create user 'u'@'127.0.0.1' identified by 'pw';"
+                                "grant all on vm.* to 'u'@'127.0.0.1'"}),
+             0);
+    Database d("restart");
+    d.setHostName("127.0.0.1:" + QString::number(port));
+    d.setDatabaseName("vm");
+    d.setUserName("u");
+    d.setPassword("pw");
+    d.open();
+    Query q(d, "select 1 as one");
+    q.open();
+
+    QCOMPARE(QProcess::execute(script("dbserver.sh"), {"stop", dir.path()}), 0);
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, q.open());
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, q.open());  // still down: still an error, no hang
+    QCOMPARE(QProcess::execute(script("dbserver.sh"), {"start", dir.path(), QString::number(port)}), 0);
+    q.open();
+    QCOMPARE(q.integer("one"), 1);
+    QProcess::execute(script("dbserver.sh"), {"stop", dir.path()});
+}
+
+void TestDb::preparedDatabaseDefaults()
+{
+    TestDatabase t;
+    Database d("defaults");
+    openOn(d, t);
+    Query q(d);
+    q.setSql("insert into Catagories (ProjectID, CatagoryName) values (1, :n)");
+    q.bindText("n", "Plans");
+    q.exec();
+    q.setSql("select * from catagories");
+    q.open();
+    QCOMPARE(q.text("Description"), QString());
+
+    q.setSql("insert into Requirements (hash,Level, ParentID, RequirementName, Created, Owner,modified,modifiedBy ) "
+             "values (:hash,:Level, :ParentID, :RequirementName, :Created, :Owner,:Modified,:ModifiedBy)");
+    q.bindInteger("hash", 42);
+    q.bindInteger("Level", 2);
+    q.bindInteger("ParentID", 1);
+    q.bindText("RequirementName", "1.0 Scope");
+    q.bindDateTime("Created", QDateTime::currentDateTime());
+    q.bindText("Owner", "ADMIN");
+    q.bindDateTime("Modified", QDateTime::currentDateTime());
+    q.bindText("ModifiedBy", "ADMIN");
+    q.exec();
+    q.setSql("select * from requirements where RequirementName = :n and hash = 42");
+    q.bindText("n", "1.0 Scope");
+    q.open();
+    QCOMPARE(q.rowCount(), 1);
+    QCOMPARE(q.number("Version"), 1.0);
+    QCOMPARE(q.text("Status"), QString("Submitted"));
+    QCOMPARE(q.text("Priority"), QString("Unassigned"));
+    QCOMPARE(q.integer("Messages"), 0);
+    QCOMPARE(q.integer("Attachments"), 0);
+
+    q.setSql("select * from global_settings");
+    q.open();
+    QCOMPARE(q.rowCount(), 1);
+    QCOMPARE(q.integer("SaveAsFiles"), 0);
+    QVERIFY(q.text("documents").startsWith(t.sharedDir()));
+}
+
+void TestDb::settingsChangeRefusedWhileOpen()
+{
+    TestDatabase t;
+    Database d("settings");
+    openOn(d, t);
+    d.setDatabaseName(t.name());  // the same value is accepted
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, d.setDatabaseName("other"));
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, d.setHostName("elsewhere"));
+}
+
+void TestDb::localhostMeansTcp()
+{
+    TestDatabase t;
+    Database d("localhost");
+    d.setHostName("localhost:" + QString::number(t.server().port));
+    d.setDatabaseName(t.name());
+    d.setUserName(t.server().user);  // this account exists for 127.0.0.1 only: a socket login would fail
+    d.setPassword(t.server().password);
+    d.open();
+    QCOMPARE(d.port(), t.server().port);
+}
+
+QTEST_GUILESS_MAIN(TestDb)
+#include "test_db.moc"
