@@ -1,0 +1,231 @@
+// Start-up: the windows, the main window's frame and menus, the clean-up batch, the handler guard.
+#include "ClientFixture.h"
+#include "activity/TDialog_attach.h"
+#include "activity/TRecent_upd_form.h"
+#include "admin/TAbout_Form.h"
+#include "admin/TForm_UserCreate.h"
+#include "admin/TForm_UserEditor.h"
+#include "admin/TTOptions.h"
+#include "admin/TUserAdmin_form.h"
+#include "app/TVellumark.h"
+#include "discussions/TDisc_Entry_Form.h"
+#include "discussions/TDisc_entry_Child_Form.h"
+#include "documents/TForm_CreateRequirement.h"
+#include "login/TLog_Form.h"
+#include "projects/TCreateProjectsForm.h"
+#include "db/Errors.h"
+#include "db/Query.h"
+#include "login/TLogin_Form.h"
+#include "platform/Guard.h"
+#include "platform/HourglassCursor.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFile>
+#include <QFrame>
+#include <QLabel>
+#include <QListWidget>
+#include <QToolButton>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+// A menu as "caption" lines, "-" for a separator, submenus indented.
+QStringList describe(const QMenu* menu, const QString& indent = {})
+{
+    QStringList out;
+    for (QAction* a : menu->actions()) {
+        if (a->isSeparator())
+            out << indent + "-";
+        else
+            out << indent + a->text() + (a->isEnabled() ? "" : " (disabled)");
+        if (a->menu())
+            out << describe(a->menu(), indent + "  ");
+    }
+    return out;
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+}  // namespace
+
+class TestApp : public QObject {
+    Q_OBJECT
+private slots:
+    void windowsInOrder();
+    void mainWindowAfterStart();
+    void mainMenu();
+    void rightClickMenus();
+    void cleanupBatchWrittenThenRun();
+    void guardShowsErrorAndRestoresCursor();
+    void refusedStatementMidHandlerKeepsProgramRunning();
+};
+
+void TestApp::windowsInOrder()
+{
+    ClientFixture f;
+    f.start();
+    const AppWindows& w = *f.windows;
+    const QList<QPair<QWidget*, QString>> expected = {
+        {static_cast<QWidget*>(w.Vellumark), "Vellumark"},
+        {static_cast<QWidget*>(w.Disc_Entry_Form), "Create a New Discussion Item"},
+        {static_cast<QWidget*>(w.Disc_entry_Child_Form), "Discussion Item Reply Entry Form"},
+        {static_cast<QWidget*>(w.CreateProjectsForm), "Create New Project Form"},
+        {static_cast<QWidget*>(w.Form_CreateRequirement), "Create Document"},
+        {static_cast<QWidget*>(w.Login_Form), "Login "},
+        {static_cast<QWidget*>(w.UserAdmin_form), "User Account Administration"},
+        {static_cast<QWidget*>(w.Log_Form), "Log_Form"},
+        {static_cast<QWidget*>(w.About_Form), ""},
+        {static_cast<QWidget*>(w.Dialog_attach), "Attachment Add/Edit"},
+        {static_cast<QWidget*>(w.Form_UserEditor), "Update User Account"},
+        {static_cast<QWidget*>(w.Form_UserCreate), "Create New User Account"},
+        {static_cast<QWidget*>(w.Recent_upd_form), "Recent Updates"},
+        {static_cast<QWidget*>(w.TOptions), "Options"},
+    };
+    for (const auto& [window, caption] : expected) {
+        QVERIFY(window);
+        if (window != static_cast<QWidget*>(w.Login_Form))  // its caption is replaced when shown
+            QCOMPARE(window->windowTitle(), caption);
+    }
+    QCOMPARE(w.Login_Form->windowTitle(), QString("Vellumark Login"));
+    QVERIFY(w.Login_Form->windowFlags() & Qt::WindowStaysOnTopHint);
+    QVERIFY(w.Login_Form->isVisible());
+    QCOMPARE(QApplication::applicationDisplayName(), QString("Vellumark"));
+}
+
+void TestApp::mainWindowAfterStart()
+{
+    ClientFixture f;
+    f.start();
+    TVellumark* m = f.main();
+    QCOMPARE(m->ProductTitle, QString("Vellumark"));
+    QCOMPARE(m->CurrentUser, QString());
+    QCOMPARE(m->CurrentRole, QString("USER"));
+    QCOMPARE(m->CurrentProjectID, 0);
+    QCOMPARE(m->geometry().size(), QSize(964, 817));
+    QVERIFY(m->isVisible());
+    QVERIFY(!m->pan_Navigator->isVisibleTo(m));
+    QVERIFY(!m->Pan_Content->isVisibleTo(m));
+    QVERIFY(!m->Timer1->isActive());
+    QVERIFY(m->WorkDir.startsWith(QDir::toNativeSeparators(f.programDir.path())));
+    QVERIFY(m->WorkDir.endsWith(QDir::separator()));
+    QVERIFY(m->cmbFont->count() > 0);
+    QCOMPARE(m->speedPanel->height(), 46);
+    QCOMPARE(m->StatusPanel0->text(), QString("Ready"));
+    QCOMPARE(m->StatusPanel0->width(), 500);
+    QCOMPARE(m->StatusPanel1->text(), QString("Halcyra"));
+    QVERIFY(m->btnNew->isHidden() && m->btnOpen->isHidden() && m->SpeedButton1->isHidden());
+    QVERIFY(f.dialogs.messages.isEmpty());
+}
+
+void TestApp::mainMenu()
+{
+    ClientFixture f;
+    f.start();
+    QStringList menus;
+    for (QAction* a : f.main()->menuBar()->actions())
+        menus << a->text();
+    QCOMPARE(menus, (QStringList{"File", "Reports", "Tools", "Help"}));
+    QCOMPARE(describe(f.main()->FileMenu), (QStringList{"New Project", "  Empty Project", "  Business Plan ",
+                                                        "  Concept - Brainstorming", "  Marketing Plan",
+                                                        "  Software Project", "Open Project (disabled)", "-", "Save",
+                                                        "Save As", "-", "Print Setup", "Print", "-",
+                                                        "Log Off Identity", "Exit"}));
+    QCOMPARE(describe(f.main()->Reports1), QStringList{"Formatted Project Document"});
+    QCOMPARE(describe(f.main()->Tools1), (QStringList{"Last Modified", "Admin", "  User Management",
+                                                      "  Delete project", "-", "Options"}));
+    QCOMPARE(describe(f.main()->Help1), (QStringList{"Console", "-", "About"}));
+    QCOMPARE(f.main()->SoftwareDevelopment2->statusTip(),
+             QString("Use for Software, Website or Creative development Projects"));
+}
+
+void TestApp::rightClickMenus()
+{
+    ClientFixture f;
+    f.start();
+    TVellumark* m = f.main();
+    QCOMPARE(describe(m->PopupMenu1),
+             (QStringList{"New Document", "New Sub-Document", "Delete Document", "-", "Add Catagory",
+                          "Delete Catagory", "-", "Expand All", "Collapse All", "Refresh"}));
+    QCOMPARE(describe(m->AttachmentsPopup),
+             (QStringList{"Add URL", "Add File", "Add Text (disabled)", "Edit (disabled)", "-", "Delete"}));
+    QCOMPARE(describe(m->OnlinePopup), QStringList{"Refresh"});
+    QCOMPARE(describe(m->EditorPopup), (QStringList{"Bold", "Italic", "Underline"}));
+}
+
+void TestApp::cleanupBatchWrittenThenRun()
+{
+    ClientFixture f;
+    const QDir dir(f.programDir.path());
+    writeFile(dir.filePath("vm_report1.rvf"), "x");
+    writeFile(dir.filePath("vm_noext"), "x");
+    writeFile(dir.filePath("prmOut.rvf"), "x");
+    writeFile(dir.filePath("keep.txt"), "x");
+    writeFile(f.workingDir.filePath("other.rvf"), "x");  // another folder is never touched
+
+    f.start();  // first start in this folder: written, not run
+    QFile batch(dir.filePath("vmcleanup.bat"));
+    QVERIFY(batch.open(QIODevice::ReadOnly));
+    QCOMPARE(batch.readAll(), QByteArray("erase vm_*.*\r\nerase *.rvf\r\n"));
+    batch.close();
+    QVERIFY(dir.exists("vm_report1.rvf") && dir.exists("prmOut.rvf"));
+
+    f.windows.reset();
+    f.start();  // second start: run
+    QVERIFY(!dir.exists("vm_report1.rvf"));
+    QVERIFY(!dir.exists("vm_noext"));
+    QVERIFY(!dir.exists("prmOut.rvf"));
+    QVERIFY(dir.exists("keep.txt"));
+    QVERIFY(dir.exists("vmcleanup.bat"));
+    QVERIFY(QFile::exists(f.workingDir.filePath("other.rvf")));
+
+    // Log Off runs it too.
+    writeFile(dir.filePath("TempReq.rvf"), "x");
+    f.main()->Loggoff1Click();
+    QVERIFY(!dir.exists("TempReq.rvf"));
+}
+
+void TestApp::guardShowsErrorAndRestoresCursor()
+{
+    ClientFixture f;
+    const bool ok = runGuarded([] {
+        HourglassCursor hourglass;
+        HourglassCursor nested;
+        throw FileError("Cannot open file \"x\".");
+    });
+    QVERIFY(!ok);
+    QCOMPARE(f.dialogs.errors, QStringList{"Cannot open file \"x\"."});
+    QVERIFY(QApplication::overrideCursor() == nullptr);
+    QVERIFY(runGuarded([] {}));
+}
+
+void TestApp::refusedStatementMidHandlerKeepsProgramRunning()
+{
+    ClientFixture f;
+    f.start();
+    f.writeSettings();
+    QVERIFY(f.login("ADMIN", "ADMIN"));
+    // A statement the server refuses, inside a handler run from Qt: its text in a message box.
+    f.db.exec("drop table projects");
+    QTimer::singleShot(0, f.main(), guarded([&f] {
+                           HourglassCursor hourglass;
+                           Query q(f.main()->mySQLDatabase1, "select * from projects");
+                           q.open();
+                       }));
+    QTRY_COMPARE(f.dialogs.errors.size(), 1);
+    QVERIFY2(f.dialogs.errors.first().contains("projects"), qPrintable(f.dialogs.errors.first()));
+    QVERIFY(QApplication::overrideCursor() == nullptr);
+    // The next action works.
+    f.main()->Refresh1Click();
+    QCOMPARE(f.main()->OnlineList->count(), 1);
+}
+
+QTEST_MAIN(TestApp)
+#include "test_app.moc"

@@ -1,0 +1,333 @@
+// Connection settings, the login window and check, presence and the status log.
+#include "ClientFixture.h"
+#include "app/TVellumark.h"
+#include "login/ConnectionSettings.h"
+#include "login/PasswordHash.h"
+#include "login/TLog_Form.h"
+#include "login/TLogin_Form.h"
+
+#include <QFile>
+#include <QFrame>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+QStringList items(const QListWidget* l)
+{
+    QStringList out;
+    for (int i = 0; i < l->count(); ++i)
+        out << l->item(i)->text();
+    return out;
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+}  // namespace
+
+class TestLogin : public QObject {
+    Q_OBJECT
+private slots:
+    void settingsValue_data();
+    void settingsValue();
+    void settingsFileRoundTrip();
+    void loginSucceeds();
+    void loginRefused_data();
+    void loginRefused();
+    void missingGlobalSettings();
+    void plainPasswordIsReplacedByItsHash();
+    void connectionFieldsTooShort();
+    void unreachableServerLeavesLoginOpen();
+    void logOffThenAnotherUser();
+    void presenceListsEachUserOnceAndDropsStaleOnes();
+    void statusLogWritesOnlyWhileOpen();
+    void siteFileSettings_data();
+    void siteFileSettings();
+};
+
+void TestLogin::settingsValue_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    const QString v255(255, 'a'), v256(256, 'b');
+    const QString std = "UN:ADMIN#SQ:localhost#DB:Vellumark#DU:vmark#DP:##";
+    QTest::newRow("user") << std << "UN:" << "ADMIN";
+    QTest::newRow("server") << std << "SQ:" << "localhost";
+    QTest::newRow("empty password") << std << "DP:" << "";
+    QTest::newRow("missing key") << "UN:ADMIN#SQ:localhost##" << "DP:" << "";
+    QTest::newRow("255 characters") << "UN:X#SQ:" + v255 + "#DB:d##" << "SQ:" << v255;
+    QTest::newRow("256 characters") << "UN:X#SQ:" + v256 + "#DB:d##" << "SQ:" << "";
+    QTest::newRow("key inside an earlier value") << "UN:XDB:INSIDE#SQ:s#DB:real#DU:u#DP:##" << "DB:" << "INSIDE";
+    QTest::newRow("no closing mark") << "UN:ADMIN" << "UN:" << "";
+}
+
+void TestLogin::settingsValue()
+{
+    QFETCH(QString, line);
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    QCOMPARE(ConnectionSettings::readValue(line, key), value);
+}
+
+void TestLogin::settingsFileRoundTrip()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("defaults.cfg");
+    const ConnectionSettings s{"ADMIN", "localhost", "Vellumark", "vmark", ""};
+    s.save(path);
+    QCOMPARE(readAll(path), QByteArray("UN:ADMIN#SQ:localhost#DB:Vellumark#DU:vmark#DP:##\r\n"));
+    QCOMPARE(QFile::permissions(path) & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+    const auto back = ConnectionSettings::load(path);
+    QVERIFY(back);
+    QCOMPARE(back->toLine(), s.toLine());
+    QVERIFY(!ConnectionSettings::load(dir.filePath("absent.cfg")));
+}
+
+void TestLogin::loginSucceeds()
+{
+    ClientFixture f;
+    f.start();
+    TVellumark* m = f.main();
+    QVERIFY(f.loginForm()->isVisible());
+    QVERIFY(!m->pan_Navigator->isVisibleTo(m));
+    f.writeSettings();
+    f.loginForm()->FormShow();
+    QCOMPARE(f.loginForm()->windowTitle(), QString("Vellumark Login"));
+
+    // Typed in lower case: shown, stored and compared in upper case.
+    QTest::keyClicks(f.loginForm()->UserID, "admin");
+    QCOMPARE(f.loginForm()->UserID->text(), QString("ADMIN"));
+    QTest::keyClicks(f.loginForm()->Password, "admin");
+    f.loginForm()->Button1->click();
+
+    QVERIFY2(f.dialogs.messages.isEmpty(), qPrintable(f.dialogs.messages.join('\n')));
+    QVERIFY(m->isVisible());
+    QVERIFY(!f.loginForm()->isVisible());
+    QVERIFY(m->pan_Navigator->isVisibleTo(m));
+    QCOMPARE(m->CurrentUser, QString("ADMIN"));
+    QCOMPARE(m->CurrentRole, QString("ADMIN"));
+    QVERIFY(m->Timer1->isActive());
+    QCOMPARE(m->Timer1->interval(), 30000);
+    QCOMPARE(items(m->OnlineList), QStringList{"ADMIN"});
+    QVERIFY(readAll(f.workingDir.filePath("defaults.cfg")).startsWith("UN:ADMIN#SQ:"));
+    QVERIFY(!readAll(f.workingDir.filePath("defaults.cfg")).contains("#DP:#"));  // the db password is kept
+}
+
+void TestLogin::loginRefused_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+    QTest::newRow("wrong password") << "ADMIN" << "NOPE";
+    QTest::newRow("unknown user") << "NOBODY" << "ADMIN";
+    QTest::newRow("empty password") << "ADMIN" << "";
+}
+
+void TestLogin::loginRefused()
+{
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+    ClientFixture f;
+    f.start();
+    f.writeSettings();
+    QVERIFY(!f.login(user, password));
+    QCOMPARE(f.dialogs.messages, QStringList{"Invalid User Name or Password. Try Again"});
+    QVERIFY(f.loginForm()->isVisible());
+    QVERIFY(!f.main()->Timer1->isActive());
+    QCOMPARE(f.main()->CurrentRole, QString("USER"));
+    QCOMPARE(f.loginForm()->UserID->text(), user);  // fields stay as they are
+}
+
+void TestLogin::missingGlobalSettings()
+{
+    ClientFixture f;
+    f.db.exec("delete from global_settings");
+    f.start();
+    f.writeSettings();
+    QVERIFY(!f.login("ADMIN", "ADMIN"));
+    QCOMPARE(f.dialogs.messages,
+             (QStringList{"Cannot retrieve Global Settings", "Invalid User Name or Password. Try Again"}));
+    QCOMPARE(f.main()->CurrentRole, QString("ADMIN"));
+}
+
+void TestLogin::plainPasswordIsReplacedByItsHash()
+{
+    ClientFixture f;
+    f.db.exec("insert into users (UserName, password, Role) values ('OLDTIMER', 'SECRET', 'user')");
+    f.start();
+    f.writeSettings();
+    QVERIFY(f.login("OLDTIMER", "SECRET"));
+    QCOMPARE(f.main()->CurrentRole, QString("USER"));
+    const QString stored = f.db.scalar("select password from users where UserName = 'OLDTIMER'").toString();
+    QVERIFY(PasswordHash::isHash(stored));
+    QVERIFY(PasswordHash::verify(stored, "SECRET"));
+    QVERIFY(!PasswordHash::verify(stored, "SECRET2"));
+}
+
+void TestLogin::connectionFieldsTooShort()
+{
+    ClientFixture f;
+    f.start();
+    TLogin_Form* l = f.loginForm();
+    QCOMPARE(l->height(), TLogin_Form::CollapsedHeight);
+    l->Button2->click();
+    QCOMPARE(l->height(), TLogin_Form::ExpandedHeight);
+    l->Button2->click();
+    QCOMPARE(l->height(), TLogin_Form::CollapsedHeight);
+
+    l->Edit2->setText("x");  // one character is refused
+    l->UserID->setText("ADMIN");
+    l->Button1->click();
+    QCOMPARE(f.dialogs.messages, QStringList{"You must supply the connection parameters to the mySQL database - "
+                                             "Please contact your system administrator"});
+    QCOMPARE(l->height(), TLogin_Form::ExpandedHeight);
+    QVERIFY(!f.main()->mySQLDatabase1.isOpen());
+    // The file was written before the check.
+    QVERIFY(readAll(f.workingDir.filePath("defaults.cfg")).startsWith("UN:ADMIN#SQ:x#DB:Vellumark#DU:vmark#DP:##"));
+
+    // A settings file without a server key empties the field.
+    QFile cfg(f.workingDir.filePath("defaults.cfg"));
+    QVERIFY(cfg.open(QIODevice::WriteOnly));
+    cfg.write("UN:ADMIN#DB:Vellumark#DU:vmark##\r\n");
+    cfg.close();
+    l->FormShow();
+    QCOMPARE(l->Edit2->text(), QString());
+    QCOMPARE(l->Edit4->text(), QString());
+}
+
+void TestLogin::unreachableServerLeavesLoginOpen()
+{
+    ClientFixture f;
+    f.start();
+    TLogin_Form* l = f.loginForm();
+    // A loopback port where nothing listens: refused at once.
+    l->Edit2->setText("127.0.0.1:1");
+    l->UserID->setText("ADMIN");
+    l->Password->setText("ADMIN");
+    l->Button1->click();
+    QCOMPARE(f.dialogs.errors.size(), 1);
+    QVERIFY2(f.dialogs.errors.first().contains("127.0.0.1"), qPrintable(f.dialogs.errors.first()));
+    QVERIFY(l->isVisible());
+    QVERIFY(QApplication::overrideCursor() == nullptr);
+
+    // The next attempt with the right server works.
+    f.writeSettings();
+    f.dialogs.messages.clear();
+    QVERIFY(f.login("ADMIN", "ADMIN"));
+}
+
+void TestLogin::logOffThenAnotherUser()
+{
+    ClientFixture f;
+    f.addUser("BOB", "PW");
+    f.start();
+    f.writeSettings("ADMIN");
+    QVERIFY(f.login("ADMIN", "ADMIN"));
+    TVellumark* m = f.main();
+
+    m->Loggoff1Click();
+    QVERIFY(f.loginForm()->isVisible());
+    QVERIFY(!m->isVisible());
+    QCOMPARE(f.loginForm()->UserID->text(), QString());  // the file's user name is offered only at start
+    QCOMPARE(m->CurrentUser, QString());
+    QCOMPARE(m->CurrentRole, QString("USER"));
+    QVERIFY(m->Timer1->isActive());  // presence keeps polling
+    QVERIFY(m->mySQLDatabase1.isOpen());
+
+    QVERIFY(f.login("BOB", "PW"));
+    QCOMPARE(m->CurrentUser, QString("BOB"));
+    QCOMPARE(m->CurrentRole, QString("USER"));
+
+    // After a log off the open connection refuses other settings.
+    m->Loggoff1Click();
+    f.loginForm()->Edit2->setText("elsewhere");
+    f.loginForm()->UserID->setText("BOB");
+    f.loginForm()->Password->setText("PW");
+    f.loginForm()->Button1->click();
+    QCOMPARE(f.dialogs.errors, QStringList{"Cannot perform this operation on an open database"});
+    QVERIFY(f.loginForm()->isVisible());
+}
+
+void TestLogin::presenceListsEachUserOnceAndDropsStaleOnes()
+{
+    ClientFixture f;
+    f.addUser("BOB", "PW");
+    f.addUser("CAROL", "PW");
+    f.start();
+    f.writeSettings();
+    QVERIFY(f.login("BOB", "PW"));
+    auto other = f.startAnother();  // BOB again, on another workstation
+    QVERIFY(ClientFixture::login(*other, "BOB", "PW"));
+    auto third = f.startAnother();
+    QVERIFY(ClientFixture::login(*third, "CAROL", "PW"));
+
+    f.main()->Timer1Timer();
+    QCOMPARE(items(f.main()->OnlineList), (QStringList{"BOB", "CAROL"}));
+
+    // CAROL's client stopped stamping six minutes ago.
+    f.db.exec("update users set lastPollRequest = now() - interval 6 minute where UserName = 'CAROL'");
+    f.main()->Refresh1Click();
+    QCOMPARE(items(f.main()->OnlineList), QStringList{"BOB"});
+
+    // Nobody online at all: the list keeps its last items.
+    f.db.exec("update users set lastPollRequest = now() - interval 6 minute");
+    f.main()->Loggoff1Click();  // the poll now stamps no one
+    f.main()->Timer1Timer();
+    QCOMPARE(items(f.main()->OnlineList), QStringList{"BOB"});
+    QVERIFY(f.dialogs.messages.isEmpty());
+}
+
+void TestLogin::statusLogWritesOnlyWhileOpen()
+{
+    ClientFixture f;
+    f.start();
+    f.writeSettings();
+    TLog_Form* log = f.windows->Log_Form;
+    QVERIFY(f.login("ADMIN", "ADMIN"));
+    QCOMPARE(log->Memo1->toPlainText(), QString("Memo1"));
+
+    f.main()->Console1Click();
+    QVERIFY(log->isVisible());
+    f.main()->Loggoff1Click();
+    QVERIFY(f.login("ADMIN", "ADMIN"));
+    f.main()->Loggoff1Click();
+    QVERIFY(f.login("ADMIN", "ADMIN"));
+    QCOMPARE(log->Memo1->toPlainText(), QString("Memo1\nLogged IN\nLogged IN"));
+
+    log->clear1->trigger();
+    QCOMPARE(log->Memo1->toPlainText(), QString());
+    f.main()->Console1Click();
+    QVERIFY(!log->isVisible());
+}
+
+void TestLogin::siteFileSettings_data()
+{
+    QTest::addColumn<int>("saveAsFiles");
+    QTest::addColumn<bool>("asFiles");
+    QTest::newRow("0") << 0 << false;
+    QTest::newRow("1") << 1 << true;
+    QTest::newRow("2") << 2 << true;
+}
+
+void TestLogin::siteFileSettings()
+{
+    QFETCH(int, saveAsFiles);
+    QFETCH(bool, asFiles);
+    ClientFixture f;
+    f.db.exec("update global_settings set SaveAsFiles = :n, documents = 'D:/docs'", {{"n", saveAsFiles}});
+    f.start();
+    f.writeSettings();
+    QVERIFY(f.login("ADMIN", "ADMIN"));
+    QCOMPARE(f.main()->DocumentsAsFiles, asFiles);
+    QCOMPARE(f.main()->DocumentsDir, QString("D:/docs"));
+    QVERIFY(f.main()->AttachmentsDir.endsWith("/attachments"));
+}
+
+QTEST_MAIN(TestLogin)
+#include "test_login.moc"
