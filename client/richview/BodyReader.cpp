@@ -1,0 +1,343 @@
+#include "richview/BodyFormat.h"
+#include "richview/PictureStore.h"
+
+#include <QtEndian>
+#include <algorithm>
+
+namespace {
+
+// Values outside these bounds are pulled inside: a damaged number must not reach the layout.
+constexpr int MaxLength = 100000;  // pixels: indents, tab positions, margins, widths
+constexpr int MaxFontSize = 1638;  // points
+constexpr int MaxPictureSide = 16384;
+constexpr quint32 MaxTabs = 256;
+
+int bounded(qint32 v, int lo, int hi) { return std::clamp<qint32>(v, lo, hi); }
+
+// Reads little-endian values from a window of the input. The first failure sticks: later reads
+// answer zero, so callers check ok() only where a loop or a decision depends on it.
+class Input {
+public:
+    Input(const uchar* p, qsizetype n, qsizetype base, QString* error) : m_p(p), m_left(n), m_base(base), m_error(error)
+    {
+    }
+
+    bool ok() const { return !*m_failed; }
+    qsizetype left() const { return m_left; }
+    qsizetype offset() const { return m_base; }
+
+    void fail(const QString& why)
+    {
+        if (*m_failed)
+            return;
+        *m_failed = true;
+        if (m_error)
+            *m_error = why;
+        m_left = 0;
+    }
+
+    bool need(qsizetype n)
+    {
+        if (*m_failed)
+            return false;
+        if (n > m_left) {
+            fail(QStringLiteral("The body is truncated at byte %1.").arg(m_base + m_left));
+            return false;
+        }
+        return true;
+    }
+
+    quint8 u8()
+    {
+        if (!need(1))
+            return 0;
+        const quint8 v = *m_p;
+        skip(1);
+        return v;
+    }
+    quint32 u32()
+    {
+        if (!need(4))
+            return 0;
+        const quint32 v = qFromLittleEndian<quint32>(m_p);
+        skip(4);
+        return v;
+    }
+    quint16 u16()
+    {
+        if (!need(2))
+            return 0;
+        const quint16 v = qFromLittleEndian<quint16>(m_p);
+        skip(2);
+        return v;
+    }
+    qint32 i32() { return qint32(u32()); }
+    QColor color()
+    {
+        const QRgb v = u32();
+        return qAlpha(v) == 0 ? QColor() : QColor::fromRgba(v);
+    }
+
+    QByteArrayView bytes()
+    {
+        const quint32 n = u32();
+        if (!need(n))
+            return {};
+        QByteArrayView v(reinterpret_cast<const char*>(m_p), n);
+        skip(n);
+        return v;
+    }
+    QString string() { return QString::fromUtf8(bytes()); }
+
+    // A count of records that each take at least `minSize` bytes: larger counts cannot be honest.
+    quint32 count(qsizetype minSize, const char* what)
+    {
+        const quint32 n = u32();
+        if (ok() && qsizetype(n) > m_left / minSize) {
+            fail(QStringLiteral("The body is damaged: %1 %2 declared in %3 bytes.").arg(n).arg(QLatin1String(what)).arg(m_left));
+            return 0;
+        }
+        return n;
+    }
+
+    // The next n bytes as their own window; this one moves past them.
+    Input sub(qsizetype n)
+    {
+        Input s(m_p, 0, m_base, m_error);
+        s.m_failed = m_failed;
+        if (need(n)) {
+            s.m_left = n;
+            skip(n);
+        }
+        return s;
+    }
+    // A record: a length, then that many bytes.
+    Input record() { return sub(u32()); }
+
+private:
+    void skip(qsizetype n)
+    {
+        m_p += n;
+        m_left -= n;
+        m_base += n;
+    }
+
+    const uchar* m_p;
+    qsizetype m_left;
+    qsizetype m_base;
+    QString* m_error;
+    std::shared_ptr<bool> m_failed = std::make_shared<bool>(false);
+};
+
+// Every field of version 1 is required; bytes after them in a record belong to later versions.
+constexpr qsizetype TextStyleSize = 4 + 4 + 4 + 4 + 4 + 4 + 4;
+constexpr qsizetype ParaStyleSize = 4 + 4 + 4 + 4 + 4 + 4 + 4 + 4;
+constexpr qsizetype TextItemSize = 1 + 4 + 4 + 4;
+constexpr qsizetype ParagraphSize = 4 + 4 + TextItemSize;
+
+TextStyle readTextStyle(Input& in)
+{
+    Input r = in.record();
+    TextStyle s;
+    s.name = r.string();
+    s.fontName = r.string();
+    s.size = bounded(r.i32(), 1, MaxFontSize);
+    const quint32 f = r.u32();
+    s.bold = f & 1;
+    s.italic = f & 2;
+    s.underline = f & 4;
+    s.strikeOut = f & 8;
+    s.hypertext = f & 16;
+    s.standard = f & 32;
+    s.color = r.color();
+    if (!s.color.isValid())
+        s.color = Qt::black;
+    s.backColor = r.color();
+    return s;
+}
+
+ParaStyle readParaStyle(Input& in)
+{
+    Input r = in.record();
+    ParaStyle s;
+    s.name = r.string();
+    s.alignment = Alignment(std::min<quint32>(r.u32(), 3));
+    s.leftIndent = bounded(r.i32(), 0, MaxLength);
+    s.rightIndent = bounded(r.i32(), 0, MaxLength);
+    s.firstIndent = bounded(r.i32(), -MaxLength, MaxLength);
+    s.background = r.color();
+    s.standard = (r.u32() & 1) != 0;
+    const quint32 n = r.count(8, "tab stops");
+    for (quint32 i = 0; i < n && r.ok(); ++i) {
+        TabStop t;
+        t.position = bounded(r.i32(), 0, MaxLength);
+        t.align = TabAlign(std::min<quint32>(r.u32(), 4));
+        if (quint32(s.tabs.size()) < MaxTabs)
+            s.tabs.append(t);
+    }
+    s.sortTabs();
+    return s;
+}
+
+// Text runs hold no breaks or object marks: those would change the paragraph structure on load.
+QString cleanText(QString s)
+{
+    for (QChar& c : s) {
+        const char16_t u = c.unicode();
+        if ((u < 0x20 && u != '\t') || u == 0x2029 || u == QChar::ObjectReplacementCharacter || u == 0x7f)
+            c = QChar(u' ');
+    }
+    return s;
+}
+
+void readItem(Input& in, quint8 kind, BodyParagraph& para, Body& body)
+{
+    Input r = in.record();
+    if (!r.ok())
+        return;
+    const quint32 style = r.u32();
+    BodyItem item;
+    item.style = style > quint32(INT_MAX) ? INT_MAX : int(style);
+    if (kind == quint8(BodyItem::Kind::Text)) {
+        item.kind = BodyItem::Kind::Text;
+        item.text = cleanText(r.string());
+        para.items.append(std::move(item));
+    }
+    else if (kind == quint8(BodyItem::Kind::Picture)) {
+        BodyPicture p;
+        p.format = r.bytes().toByteArray().toLower();
+        p.width = r.i32();
+        p.height = r.i32();
+        const QByteArrayView data = r.bytes();
+        if (!r.ok() || !PictureStore::isKnownFormat(p.format, data))
+            return;  // unknown or damaged picture: skipped
+        if (p.width <= 0 || p.height <= 0)
+            return;
+        p.width = std::min(p.width, MaxPictureSide);
+        p.height = std::min(p.height, MaxPictureSide);
+        p.data = data.toByteArray();
+        item.kind = BodyItem::Kind::Picture;
+        item.picture = int(body.pictures.size());
+        body.pictures.append(std::move(p));
+        para.items.append(std::move(item));
+    }
+    // Other kinds come from later versions: their record is skipped.
+}
+
+void readParagraphs(Input& in, Body& body)
+{
+    const quint32 count = in.count(ParagraphSize, "paragraphs");
+    body.paragraphs.reserve(count);
+    for (quint32 i = 0; i < count && in.ok(); ++i) {
+        BodyParagraph para;
+        const quint32 style = in.u32();
+        para.paraStyle = style > quint32(INT_MAX) ? INT_MAX : int(style);
+        const quint32 items = in.count(TextItemSize, "items");
+        if (in.ok() && items == 0)
+            in.fail(QStringLiteral("The body is damaged: paragraph %1 has no items.").arg(i + 1));
+        for (quint32 k = 0; k < items && in.ok(); ++k)
+            readItem(in, in.u8(), para, body);
+        // Its pictures may all have been skipped; the paragraph stays, empty.
+        if (para.items.isEmpty())
+            para.items.append(BodyItem{});
+        body.paragraphs.append(std::move(para));
+    }
+}
+
+}  // namespace
+
+bool BodyReader::read(QByteArrayView data, Body& out, QString* error)
+{
+    out = Body{};
+    QString why;
+    Input in(reinterpret_cast<const uchar*>(data.data()), data.size(), 0, &why);
+    auto failed = [&] {
+        out = Body{};
+        if (error)
+            *error = why;
+        return false;
+    };
+
+    if (data.size() < 8 || !std::equal(BodyFormat::Magic, BodyFormat::Magic + 4, data.data())) {
+        why = data.isEmpty() ? QStringLiteral("The body is empty.")
+                             : QStringLiteral("This is not a document body (unknown signature).");
+        return failed();
+    }
+    in.sub(4);
+    const quint16 version = in.u16();
+    in.u16();
+    if (version == 0 || version > BodyFormat::Version) {
+        why = QStringLiteral("The body was written in format version %1; this program reads versions up to %2.")
+                  .arg(version)
+                  .arg(BodyFormat::Version);
+        return failed();
+    }
+
+    bool sawBody = false;
+    bool sawEnd = false;
+    while (in.ok() && !sawEnd) {
+        if (in.left() == 0) {
+            in.fail(QStringLiteral("The body is truncated: its end mark is missing."));
+            break;
+        }
+        const qsizetype at = in.offset();
+        char tag[4] = {};
+        for (char& c : tag)
+            c = char(in.u8());
+        Input chunk = in.record();
+        if (!in.ok())
+            break;
+        const QByteArrayView t(tag, 4);
+        if (t == "TSTY" && !out.textStyles) {
+            QList<TextStyle> styles;
+            const quint32 n = chunk.count(TextStyleSize, "text styles");
+            for (quint32 i = 0; i < n && chunk.ok(); ++i)
+                styles.append(readTextStyle(chunk));
+            out.textStyles = std::move(styles);
+        }
+        else if (t == "PSTY" && !out.paraStyles) {
+            QList<ParaStyle> styles;
+            const quint32 n = chunk.count(ParaStyleSize, "paragraph styles");
+            for (quint32 i = 0; i < n && chunk.ok(); ++i)
+                styles.append(readParaStyle(chunk));
+            out.paraStyles = std::move(styles);
+        }
+        else if (t == "BACK") {
+            out.background = chunk.color();
+        }
+        else if (t == "LAYT") {
+            BodyLayout l;
+            for (int* v : {&l.leftMargin, &l.topMargin, &l.rightMargin, &l.bottomMargin})
+                *v = bounded(chunk.i32(), 0, MaxLength);
+            for (int* v : {&l.minTextWidth, &l.maxTextWidth})
+                *v = bounded(chunk.i32(), 0, MaxLength);
+            out.layout = l;
+        }
+        else if (t == "PROP") {
+            QStringList props;
+            const quint32 n = chunk.count(4, "document properties");
+            for (quint32 i = 0; i < n && chunk.ok(); ++i)
+                props.append(chunk.string());
+            out.properties = std::move(props);
+        }
+        else if (t == "BODY") {
+            if (sawBody) {
+                in.fail(QStringLiteral("The body is damaged: a second text part at byte %1.").arg(at));
+                break;
+            }
+            sawBody = true;
+            readParagraphs(chunk, out);
+        }
+        else if (t == "END.") {
+            sawEnd = true;
+        }
+        // Any other part comes from a later version and is skipped whole.
+    }
+    if (in.ok() && !sawBody)
+        in.fail(QStringLiteral("The body is damaged: it has no text part."));
+    if (!in.ok())
+        return failed();
+    if (error)
+        error->clear();
+    return true;
+}
