@@ -6,25 +6,33 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QDir>
+#include <cstdio>
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Install"));
-
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Installs the Vellumark client on this workstation and prepares the Vellumark database on this "
         "machine's database server. Without options it sets up the bundled server of ./run.sh."));
     parser.addHelpOption();
     InstallLayout::addOptions(parser);
-    parser.process(app);
 
+    // Help needs no window system: answered before the display is opened.
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray arg(argv[i]);
+        if (arg == "-h" || arg == "--help" || arg == "--help-all" || arg == "-?") {
+            QCoreApplication core(argc, argv);
+            parser.process(core);
+        }
+    }
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Install"));
+    parser.process(app);
     InstallLayout layout = InstallLayout::forThisPlatform(QCoreApplication::applicationDirPath());
     QString error;
     if (!layout.applyOptions(parser, &error)) {
-        fprintf(stderr, "install: %s\n", qPrintable(error));
+        std::fprintf(stderr, "install: %s\n", qPrintable(error));
         return 2;
     }
 
