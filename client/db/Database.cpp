@@ -89,7 +89,7 @@ void Database::applySettings()
     m_db.setPassword(m_password);
     m_db.setConnectOptions(QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=%1;MYSQL_OPT_READ_TIMEOUT=600;"
                                           "MYSQL_OPT_WRITE_TIMEOUT=600")
-                               .arg(ConnectTimeoutSeconds));
+                               .arg(m_connectTimeout));
 }
 
 void Database::open()

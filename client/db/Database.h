@@ -27,6 +27,9 @@ public:
     void setUserName(const QString& user);
     void setPassword(const QString& password);
 
+    // Seconds to wait for a server to answer the connection (ConnectTimeoutSeconds unless changed).
+    void setConnectTimeout(int seconds) { m_connectTimeout = seconds; }
+
     QString hostName() const { return m_host; }
     int port() const { return m_port; }
 
@@ -51,6 +54,7 @@ private:
     QSqlDatabase m_db;
     QString m_server, m_host, m_database, m_user, m_password;
     int m_port = DefaultPort;
+    int m_connectTimeout = ConnectTimeoutSeconds;
     bool m_opened = false;  // opened by the program (stays so while a lost connection is reopened)
     bool m_lost = false;
 };

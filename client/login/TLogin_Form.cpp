@@ -58,7 +58,7 @@ TLogin_Form::TLogin_Form(AppWindows& windows) : w(windows)
     QPalette pal = palette();
     pal.setColor(QPalette::Window, pal.color(QPalette::Button));  // menu colour
     setPalette(pal);
-    setGeometry(271, 235, 379, CollapsedHeight);
+    setGeometry(271, 235, 379, 157);
 
     Label7 = label(this, "Label7", "Vellumark", 8, 4);
     QFont big("Arial");
@@ -141,7 +141,11 @@ void TLogin_Form::FormShow()
     }
 }
 
-void TLogin_Form::Button2Click() { resize(width(), height() >= 400 ? CollapsedHeight : ExpandedHeight); }
+int TLogin_Form::windowHeight() const { return frameGeometry().height(); }
+
+void TLogin_Form::setWindowHeight(int h) { resize(width(), h - (frameGeometry().height() - height())); }
+
+void TLogin_Form::Button2Click() { setWindowHeight(windowHeight() >= 400 ? CollapsedHeight : ExpandedHeight); }
 
 void TLogin_Form::Button1Click()
 {
@@ -149,7 +153,7 @@ void TLogin_Form::Button1Click()
     s.save(settingsPath());
 
     if (Edit2->text().size() <= 1 || Edit3->text().size() <= 1 || Edit1->text().size() <= 1) {
-        resize(width(), ExpandedHeight);
+        setWindowHeight(ExpandedHeight);
         Dialogs::instance().showMessage("You must supply the connection parameters to the mySQL database - Please "
                                         "contact your system administrator");
         return;

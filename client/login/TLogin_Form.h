@@ -28,8 +28,11 @@ public:
     QLineEdit* Edit3 = nullptr;  // database user
     QLineEdit* Edit4 = nullptr;  // database password
 
+    // Window heights (frame included) of the two states; the client area starts at 379 x 157.
     static constexpr int CollapsedHeight = 186;
     static constexpr int ExpandedHeight = 412;
+    int windowHeight() const;
+    void setWindowHeight(int h);
 
     void FormShow();
     void Button1Click();

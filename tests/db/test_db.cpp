@@ -4,7 +4,9 @@
 #include "db/Errors.h"
 #include "db/Query.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -36,6 +38,7 @@ private slots:
     void preparedDatabaseDefaults();
     void settingsChangeRefusedWhileOpen();
     void localhostMeansTcp();
+    void silentServerTimesOut();
 };
 
 void TestDb::placeholdersFound_data()
@@ -257,6 +260,21 @@ void TestDb::localhostMeansTcp()
     d.setPassword(t.server().password);
     d.open();
     QCOMPARE(d.port(), t.server().port);
+}
+
+void TestDb::silentServerTimesOut()
+{
+    // Accepts connections (the kernel completes them) and never says a word.
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost));
+    Database d("silent");
+    d.setHostName("127.0.0.1:" + QString::number(silent.serverPort()));
+    d.setConnectTimeout(2);
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, d.open());
+    QVERIFY(timer.elapsed() < 20000);
+    QVERIFY(!d.isOpen());
 }
 
 QTEST_GUILESS_MAIN(TestDb)

@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QFrame>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -175,18 +176,20 @@ void TestLogin::connectionFieldsTooShort()
     ClientFixture f;
     f.start();
     TLogin_Form* l = f.loginForm();
-    QCOMPARE(l->height(), TLogin_Form::CollapsedHeight);
+    QCOMPARE(l->size(), QSize(379, 157));
+    QVERIFY(!l->GroupBox1->geometry().intersects(l->rect()));  // below the visible area
     l->Button2->click();
-    QCOMPARE(l->height(), TLogin_Form::ExpandedHeight);
+    QCOMPARE(l->windowHeight(), TLogin_Form::ExpandedHeight);
+    QVERIFY(l->rect().contains(l->GroupBox1->geometry()));
     l->Button2->click();
-    QCOMPARE(l->height(), TLogin_Form::CollapsedHeight);
+    QCOMPARE(l->windowHeight(), TLogin_Form::CollapsedHeight);
 
     l->Edit2->setText("x");  // one character is refused
     l->UserID->setText("ADMIN");
     l->Button1->click();
     QCOMPARE(f.dialogs.messages, QStringList{"You must supply the connection parameters to the mySQL database - "
                                              "Please contact your system administrator"});
-    QCOMPARE(l->height(), TLogin_Form::ExpandedHeight);
+    QCOMPARE(l->windowHeight(), TLogin_Form::ExpandedHeight);
     QVERIFY(!f.main()->mySQLDatabase1.isOpen());
     // The file was written before the check.
     QVERIFY(readAll(f.workingDir.filePath("defaults.cfg")).startsWith("UN:ADMIN#SQ:x#DB:Vellumark#DU:vmark#DP:##"));
