@@ -12,7 +12,7 @@ constexpr char lineEnd[] = "\r\n";
 #else
 constexpr char lineEnd[] = "\n";
 #endif
-}  // namespace
+} // namespace
 
 QString ValueAfterKey(const QString& key, const QString& line)
 {

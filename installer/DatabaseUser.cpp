@@ -31,7 +31,7 @@ QString literalDatabasePattern(const QString& database)
     s.replace(QLatin1Char('%'), QLatin1String("\\%"));
     return s;
 }
-}  // namespace
+} // namespace
 
 void grantDatabaseUser(QSqlDatabase& db, const QString& user, const QString& password, const QString& database)
 {
@@ -40,7 +40,7 @@ void grantDatabaseUser(QSqlDatabase& db, const QString& user, const QString& pas
         // Only the server's message: the statement itself may hold the password.
         if (!q.exec(sql))
             throw InstallError(q.lastError().databaseText().isEmpty() ? q.lastError().text()
-                                                                       : q.lastError().databaseText());
+                                                                      : q.lastError().databaseText());
     };
     // Backslashes in the quoted text must stay escapes, whatever the server's default mode.
     run(QStringLiteral("SET SESSION sql_mode = REPLACE(@@SESSION.sql_mode, 'NO_BACKSLASH_ESCAPES', '')"));
@@ -49,6 +49,7 @@ void grantDatabaseUser(QSqlDatabase& db, const QString& user, const QString& pas
         const QString account = sqlText(user) + QLatin1Char('@') + sqlText(host);
         run(QStringLiteral("CREATE USER IF NOT EXISTS %1 IDENTIFIED BY %2").arg(account, sqlText(password)));
         run(QStringLiteral("ALTER USER %1 IDENTIFIED BY %2").arg(account, sqlText(password)));
-        run(QStringLiteral("GRANT ALL PRIVILEGES ON %1.* TO %2").arg(sqlName(literalDatabasePattern(database)), account));
+        run(QStringLiteral("GRANT ALL PRIVILEGES ON %1.* TO %2")
+                .arg(sqlName(literalDatabasePattern(database)), account));
     }
 }

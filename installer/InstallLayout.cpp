@@ -30,7 +30,7 @@ QString withClosingSeparator(QString dir, QChar separator)
     return dir;
 }
 
-}  // namespace
+} // namespace
 
 QString InstallLayout::join(const QString& dir, const QString& name) const
 {
@@ -113,9 +113,15 @@ QString bundledSocket(const QString& dbDir)
     return QStringLiteral("/tmp/vmdb-%1.sock").arg(QString::fromLatin1(md5.left(12)));
 }
 
-QString InstallLayout::databaseFolder() const { return join(dataDir, databaseName.toLower()); }
+QString InstallLayout::databaseFolder() const
+{
+    return join(dataDir, databaseName.toLower());
+}
 
-QString InstallLayout::installedMarker() const { return join(databaseFolder(), markerName); }
+QString InstallLayout::installedMarker() const
+{
+    return join(databaseFolder(), markerName);
+}
 
 void InstallLayout::addOptions(QCommandLineParser& parser)
 {

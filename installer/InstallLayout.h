@@ -26,8 +26,8 @@ struct InstallLayout {
 
     // The installer's own folder (with its closing separator) and the two programs shipped in it.
     QString installerDir;
-    QString copyScript;   // puts the prepared database on the server
-    QString clientSetup;  // installs the client on this workstation
+    QString copyScript;  // puts the prepared database on the server
+    QString clientSetup; // installs the client on this workstation
 
     // The server on this machine. A socket, when set, is used instead of host and port.
     QString host = QStringLiteral("127.0.0.1");

@@ -94,9 +94,12 @@ private:
     QString m_name;
 };
 
-QString serverMessage(const QSqlError& e) { return e.databaseText().isEmpty() ? e.text() : e.databaseText(); }
+QString serverMessage(const QSqlError& e)
+{
+    return e.databaseText().isEmpty() ? e.text() : e.databaseText();
+}
 
-}  // namespace
+} // namespace
 
 TForm1::TForm1(const InstallLayout& layout, const InstallerServices& services, QWidget* parent)
     : QWidget(parent), m_layout(layout), m_launcher(services.launcher), m_dialogs(services.dialogs),
@@ -131,8 +134,8 @@ void TForm1::buildControls()
     SpeedButton2->setToolTip(QStringLiteral("Install Vellumark Database"));
     Label1 = makeLabel(QStringLiteral("Install the Vellumark Database on this workstation"), QColor(0, 0, 128), true,
                        QSize(380, 40), Panel3);
-    Label3 = makeLabel(QStringLiteral("Install on the central server station only"), Qt::red, false, QSize(380, 34),
-                       Panel3);
+    Label3 =
+        makeLabel(QStringLiteral("Install on the central server station only"), Qt::red, false, QSize(380, 34), Panel3);
     Label4 = makeLabel(QStringLiteral("mySQL Datatbase Server Software must be pre-installed"), Qt::red, false,
                        QSize(380, 34), Panel3);
 
@@ -167,7 +170,7 @@ void TForm1::buildControls()
     Memo1->setFrameStyle(QFrame::NoFrame);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setReadOnly(true);
-    Memo1->setPlainText(QStringLiteral("\n"));  // two empty lines
+    Memo1->setPlainText(QStringLiteral("\n")); // two empty lines
     Memo2 = new QPlainTextEdit(GroupBox1);
     Memo2->setLineWrapMode(QPlainTextEdit::NoWrap);
     Memo2->setVisible(false);
@@ -196,7 +199,10 @@ void TForm1::buildControls()
     connect(SpeedButton2, &QToolButton::clicked, this, guarded(&TForm1::SpeedButton2Click));
 }
 
-void TForm1::log(const QString& line) { Memo1->appendPlainText(line); }
+void TForm1::log(const QString& line)
+{
+    Memo1->appendPlainText(line);
+}
 
 void TForm1::readEnvironment()
 {
@@ -206,7 +212,10 @@ void TForm1::readEnvironment()
     log(QStringLiteral("ComputerName: ") + WorkstationName);
 }
 
-QString TForm1::configFile() const { return m_layout.join(WindowsDir, m_layout.configName); }
+QString TForm1::configFile() const
+{
+    return m_layout.join(WindowsDir, m_layout.configName);
+}
 
 void TForm1::enableDatabasePanel(bool enabled)
 {
@@ -246,7 +255,10 @@ void TForm1::FormCreate()
     }
 }
 
-void TForm1::SpeedButton1Click() { m_launcher.start(m_layout.clientSetup, m_layout.installerDir); }
+void TForm1::SpeedButton1Click()
+{
+    m_launcher.start(m_layout.clientSetup, m_layout.installerDir);
+}
 
 void TForm1::SpeedButton2Click()
 {

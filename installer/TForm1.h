@@ -46,8 +46,8 @@ public:
     QLineEdit* Edit_DbUser;
     QLineEdit* Edit_DbPassword;
     QGroupBox* GroupBox1;
-    QPlainTextEdit* Memo1;  // the status log
-    QPlainTextEdit* Memo2;  // invisible line buffer for rewriting my.ini
+    QPlainTextEdit* Memo1; // the status log
+    QPlainTextEdit* Memo2; // invisible line buffer for rewriting my.ini
 
     // Window state.
     QString WindowsDir;
@@ -60,7 +60,6 @@ public:
     void SpeedButton1Click();
     void SpeedButton2Click();
 
-    const InstallLayout& layout() const { return m_layout; }
 
 private:
     void buildControls();

@@ -11,9 +11,9 @@
 int main(int argc, char** argv)
 {
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Installs the Vellumark client on this workstation and prepares the Vellumark database on this "
-        "machine's database server. Without options it sets up the bundled server of ./run.sh."));
+    parser.setApplicationDescription(
+        QStringLiteral("Installs the Vellumark client on this workstation and prepares the Vellumark database on this "
+                       "machine's database server. Without options it sets up the bundled server of ./run.sh."));
     parser.addHelpOption();
     InstallLayout::addOptions(parser);
 

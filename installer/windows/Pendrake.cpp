@@ -25,15 +25,14 @@ bool copyTree(const QString& from, const QString& to)
     return true;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     const QString title = QStringLiteral("Vellumark Set-up");
     const QString source = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("client"));
-    const QString target =
-        QDir(qEnvironmentVariable("LOCALAPPDATA")).filePath(QStringLiteral("Programs/Vellumark"));
+    const QString target = QDir(qEnvironmentVariable("LOCALAPPDATA")).filePath(QStringLiteral("Programs/Vellumark"));
     const QString menu = QStandardPaths::writableLocation(QStandardPaths::ApplicationsLocation);
     const QString shortcut = menu + QStringLiteral("/Vellumark.lnk");
 
@@ -42,7 +41,8 @@ int main(int argc, char** argv)
         return 1;
     }
     if (!copyTree(source, target)) {
-        QMessageBox::critical(nullptr, title, QStringLiteral("The Vellumark client could not be copied to %1.").arg(target));
+        QMessageBox::critical(nullptr, title,
+                              QStringLiteral("The Vellumark client could not be copied to %1.").arg(target));
         return 1;
     }
     QDir().mkpath(menu);

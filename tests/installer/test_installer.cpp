@@ -23,8 +23,8 @@
 #include <QSqlQuery>
 #include <QSysInfo>
 #include <QTemporaryDir>
-#include <QTextBlock>
 #include <QTest>
+#include <QTextBlock>
 #include <QToolButton>
 
 namespace {
@@ -205,7 +205,7 @@ QStringList completeBlock()
     return {stars, "  INSTALL COMPLETE                   ", stars};
 }
 
-}  // namespace
+} // namespace
 
 class TestInstaller : public QObject {
     Q_OBJECT
@@ -234,13 +234,26 @@ void TestInstaller::valueAfterKey_data()
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("line");
     QTest::addColumn<QString>("value");
-    QTest::newRow("at the start") << "port=" << "port=3306" << "3306";
-    QTest::newRow("after other text") << "max_allowed_packet=" << "set-variable = max_allowed_packet=1M" << "1M";
-    QTest::newRow("first occurrence") << "port=" << "port=1 port=2" << "1 port=2";
-    QTest::newRow("other case") << "datadir=" << "DATADIR=/x" << "";
-    QTest::newRow("nothing after") << "datadir=" << "datadir=" << "";
-    QTest::newRow("absent") << "basedir=" << "[mysqld]" << "";
-    QTest::newRow("at most 256") << "basedir=" << "basedir=" + QString(300, 'x') << QString(256, 'x');
+    QTest::newRow("at the start") << "port="
+                                  << "port=3306"
+                                  << "3306";
+    QTest::newRow("after other text") << "max_allowed_packet="
+                                      << "set-variable = max_allowed_packet=1M"
+                                      << "1M";
+    QTest::newRow("first occurrence") << "port="
+                                      << "port=1 port=2"
+                                      << "1 port=2";
+    QTest::newRow("other case") << "datadir="
+                                << "DATADIR=/x"
+                                << "";
+    QTest::newRow("nothing after") << "datadir="
+                                   << "datadir="
+                                   << "";
+    QTest::newRow("absent") << "basedir="
+                            << "[mysqld]"
+                            << "";
+    QTest::newRow("at most 256") << "basedir="
+                                 << "basedir=" + QString(300, 'x') << QString(256, 'x');
 }
 
 void TestInstaller::valueAfterKey()
@@ -255,7 +268,7 @@ void TestInstaller::formCreate_data()
 {
     QTest::addColumn<bool>("software");
     QTest::addColumn<bool>("config");
-    QTest::addColumn<bool>("systemRoot");  // SystemRoot names another folder, which holds the file
+    QTest::addColumn<bool>("systemRoot"); // SystemRoot names another folder, which holds the file
     QTest::addColumn<QStringList>("tail");
     QTest::addColumn<bool>("adminToolStarted");
     QTest::addColumn<QString>("label3");
@@ -268,8 +281,8 @@ void TestInstaller::formCreate_data()
     const QString canInstall = "Vellumark Database can be installed on this workstation";
     QTest::newRow("software and my.ini") << true << true << false << QStringList{"mySQL Software Found", "@found"}
                                          << false << installed << canInstall;
-    QTest::newRow("my.ini in SystemRoot") << true << true << true << QStringList{"mySQL Software Found", "@found"}
-                                          << false << installed << canInstall;
+    QTest::newRow("my.ini in SystemRoot")
+        << true << true << true << QStringList{"mySQL Software Found", "@found"} << false << installed << canInstall;
     QTest::newRow("no my.ini") << true << false << false
                                << QStringList{"mySQL Software Found", stars, stars, assign, stars, stars} << true
                                << installed << canInstall;
@@ -277,7 +290,8 @@ void TestInstaller::formCreate_data()
                                  << QStringList{stars,
                                                 "mySQL software required for installation of the Vellumark database.",
                                                 "Only ONE Vellumark database is required per site", stars}
-                                 << false << "mySQL database Software required" << "";
+                                 << false << "mySQL database Software required"
+                                 << "";
 }
 
 void TestInstaller::formCreate()
@@ -326,7 +340,7 @@ void TestInstaller::formCreate()
 void TestInstaller::stopsBeforeTheDatabase_data()
 {
     QTest::addColumn<bool>("software");
-    QTest::addColumn<QByteArray>("ini");  // empty: no my.ini
+    QTest::addColumn<QByteArray>("ini"); // empty: no my.ini
     QTest::addColumn<QStringList>("tail");
     QTest::addColumn<bool>("adminToolStarted");
     QTest::addColumn<QString>("label3");
@@ -335,16 +349,23 @@ void TestInstaller::stopsBeforeTheDatabase_data()
     const QStringList noDataDir{"my.ini file not correct. Please adjust/reinstall MySQL",
                                 "mySQL: DATADIR parameter missing in the my.ini"};
     QTest::newRow("no software") << false << correctIni
-                                 << QStringList{"MySQL is Not Installed", "You must install mySQL before you can install",
+                                 << QStringList{"MySQL is Not Installed",
+                                                "You must install mySQL before you can install",
                                                 "the Vellumark Database",
                                                 "MySQL is available at https://dev.mysql.com/downloads/"}
                                  << false << "mySQL not Installed on this workstation";
     QTest::newRow("no my.ini") << true << QByteArray()
-                               << QStringList{stars, stars, "ERROR: mySQL config file my.ini NOT found in @dir", stars,
+                               << QStringList{stars,
+                                              stars,
+                                              "ERROR: mySQL config file my.ini NOT found in @dir",
+                                              stars,
                                               stars,
                                               "You must assign a username and password to mySQL which will also "
                                               "create the default my.ini file",
-                                              stars, stars, "", "Please attempt to reinstall Vellumark Database Again..."}
+                                              stars,
+                                              stars,
+                                              "",
+                                              "Please attempt to reinstall Vellumark Database Again..."}
                                << true << "mySQL not configured for use: my.ini file missing";
     QTest::newRow("DATADIR in upper case")
         << true << QByteArray("[mysqld]\nDATADIR=/srv/db\nport=3307\nmax_allowed_packet=16M\n")
@@ -371,7 +392,7 @@ void TestInstaller::stopsBeforeTheDatabase()
     if (!ini.isEmpty())
         writeFile(s.ini(), ini);
     auto form = s.form();
-    if (!software) {  // removed after start: the button is still there to press
+    if (!software) { // removed after start: the button is still there to press
         QFile::remove(s.layout.softwareTest);
     }
     s.launcher.started.clear();
@@ -397,10 +418,10 @@ void TestInstaller::configFile_data()
 {
     QTest::addColumn<QByteArray>("ini");
     QTest::addColumn<QStringList>("scan");
-    QTest::addColumn<QByteArray>("rewritten");  // empty: left as it was
+    QTest::addColumn<QByteArray>("rewritten"); // empty: left as it was
 
-    QTest::newRow("setting present") << correctIni
-                                     << QStringList{"dataDir=/srv/db", "max_allowed_packet=16M  FOUND"} << QByteArray();
+    QTest::newRow("setting present") << correctIni << QStringList{"dataDir=/srv/db", "max_allowed_packet=16M  FOUND"}
+                                     << QByteArray();
     QTest::newRow("setting after other text, another value")
         << QByteArray("[mysqld]\nbasedir=C:/mysql\ndatadir=C:/mysql/data\nset-variable = max_allowed_packet=1M\n")
         << QStringList{"BaseDir=C:/mysql", "dataDir=C:/mysql/data", "max_allowed_packet=16M  FOUND"} << QByteArray();
@@ -412,9 +433,11 @@ void TestInstaller::configFile_data()
     QTest::newRow("the last mention counts")
         << QByteArray("[mysqld]\ndatadir=/d\nmax_allowed_packet=16M\n#max_allowed_packet=32M\n")
         << QStringList{"dataDir=/d", "max_allowed_packet=16M  FOUND", "#max_allowed_packet=16M  FOUND is Commented Out"}
-        << QByteArray("[mysqld]\nmax_allowed_packet=16M\ndatadir=/d\nmax_allowed_packet=16M\n#max_allowed_packet=32M\n");
+        << QByteArray(
+               "[mysqld]\nmax_allowed_packet=16M\ndatadir=/d\nmax_allowed_packet=16M\n#max_allowed_packet=32M\n");
     QTest::newRow("no [mysqld] line, Windows line ends")
-        << QByteArray("# server  \r\n\r\n[client]\r\n   port=3306\r\n\r\ndatadir=D:\\data\\  \r\nname=caf\xc3\xa9\xc2\xa0x")
+        << QByteArray(
+               "# server  \r\n\r\n[client]\r\n   port=3306\r\n\r\ndatadir=D:\\data\\  \r\nname=caf\xc3\xa9\xc2\xa0x")
         << QStringList{"port=3306", "dataDir=D:\\data\\  "}
         << QByteArray("# server  \n[client]\nport=3306\ndatadir=D:\\data\\  \nname=caf\xc3\xa9\xc2\xa0x\n");
     QTest::newRow("not UTF-8") << QByteArray("[mysqld]\ndatadir=/d\xe9\xa0\n")
@@ -428,7 +451,7 @@ void TestInstaller::configFile()
     QFETCH(QStringList, scan);
     QFETCH(QByteArray, rewritten);
 
-    TestDatabase database;  // its tables are in place: this run only checks the file and grants
+    TestDatabase database; // its tables are in place: this run only checks the file and grants
     Sandbox s(database.name());
     writeFile(s.ini(), ini);
     auto form = s.form();
@@ -450,9 +473,12 @@ void TestInstaller::grantsTheUserItsDatabaseOnly_data()
 {
     QTest::addColumn<QString>("userSuffix");
     QTest::addColumn<QString>("password");
-    QTest::newRow("plain") << "" << "Secret-1";
-    QTest::newRow("quotes and backslashes") << "" << R"(it's \' a "test"\)";
-    QTest::newRow("quote in the user name") << "o'k" << "p%1w_d";
+    QTest::newRow("plain") << ""
+                           << "Secret-1";
+    QTest::newRow("quotes and backslashes") << ""
+                                            << R"(it's \' a "test"\)";
+    QTest::newRow("quote in the user name") << "o'k"
+                                            << "p%1w_d";
     QTest::newRow("non-ASCII") << "" << QString::fromUtf8("pässwörd€");
 }
 
@@ -477,14 +503,11 @@ void TestInstaller::grantsTheUserItsDatabaseOnly()
 
     QVERIFY2(s.dialogs.errors.isEmpty(), qPrintable(s.dialogs.errors.join('\n')));
     const QString hyphens(28, '-');
-    QStringList expected{hyphens,
-                         "Vellumark Data files Already Installed",
-                         "Connecting to the mysql database",
-                         "Creating vmark user and Granting privileges",
-                         "Vmark user created/updated correctly"};
+    QStringList expected{hyphens, "Vellumark Data files Already Installed", "Connecting to the mysql database",
+                         "Creating vmark user and Granting privileges", "Vmark user created/updated correctly"};
     expected += completeBlock();
     QCOMPARE(logLines(*form).mid(logLines(*form).size() - expected.size()), expected);
-    QVERIFY(s.launcher.started.isEmpty());  // the tables were there: nothing to copy
+    QVERIFY(s.launcher.started.isEmpty()); // the tables were there: nothing to copy
     QVERIFY(!form->Memo1->toPlainText().contains(password));
     QVERIFY(!form->SpeedButton2->isEnabled());
     QVERIFY(!form->Panel3->isEnabled());
@@ -492,9 +515,9 @@ void TestInstaller::grantsTheUserItsDatabaseOnly()
     QCOMPARE(form->Label4->text(), QString("Vellumark Database:   Installed/Verified"));
 
     const QString user = s.layout.databaseUser;
-    QCOMPARE(s.adminScalar("SELECT COUNT(*) FROM mysql.user WHERE User = ? AND Host IN ('%', 'localhost')", {user})
-                 .toInt(),
-             2);
+    QCOMPARE(
+        s.adminScalar("SELECT COUNT(*) FROM mysql.user WHERE User = ? AND Host IN ('%', 'localhost')", {user}).toInt(),
+        2);
     QString error;
     QVERIFY2(s.userCanOpen(user, password, database.name(), &error), qPrintable(error));
     QVERIFY(!s.userCanOpen(user, password + "x", database.name()));
@@ -602,7 +625,7 @@ void TestInstaller::failuresLeaveTheButtonForAnotherAttempt()
     TestDatabase database;
     Sandbox s(database.name());
     if (!wrongPassword)
-        s.layout.port = 1;  // nothing listens there
+        s.layout.port = 1; // nothing listens there
     writeFile(s.ini(), correctIni);
     auto form = s.form();
     if (wrongPassword)
@@ -619,7 +642,7 @@ void TestInstaller::failuresLeaveTheButtonForAnotherAttempt()
     QCOMPARE(s.adminScalar("SELECT COUNT(*) FROM mysql.user WHERE User = ?", {s.layout.databaseUser}).toInt(), 0);
     QVERIFY(s.dialogs.messages.isEmpty());
 
-    if (wrongPassword) {  // put right, the same window completes
+    if (wrongPassword) { // put right, the same window completes
         form->Edit_AdminPassword->setText(s.server.password);
         form->SpeedButton2->click();
         QCOMPARE(logLines(*form).mid(logLines(*form).size() - 3), completeBlock());
@@ -652,7 +675,7 @@ void TestInstaller::clientSetup()
         p.waitForFinished(60000);
         return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
     };
-    QVERIFY(!runSetup());  // no client built beside it
+    QVERIFY(!runSetup()); // no client built beside it
     QVERIFY(!QFileInfo::exists(data + "/applications/vellumark.desktop"));
 
     writeFile(s.tmp.path() + "/client/quillmere", "#!/bin/sh\necho client\n");
@@ -694,14 +717,14 @@ void TestInstaller::bundledLayoutAndOptions()
 
     QCommandLineParser parser;
     InstallLayout::addOptions(parser);
-    QVERIFY(parser.parse({"install", "--config", "/etc/mysql/my.cnf", "--data-dir", "/var/lib/mysql", "--port",
-                          "3307", "--database", "Site", "--admin", "dba"}));
+    QVERIFY(parser.parse({"install", "--config", "/etc/mysql/my.cnf", "--data-dir", "/var/lib/mysql", "--port", "3307",
+                          "--database", "Site", "--admin", "dba"}));
     QString error;
     QVERIFY(l.applyOptions(parser, &error));
     QCOMPARE(l.configDir, QString("/etc/mysql"));
     QCOMPARE(l.configName, QString("my.cnf"));
     QCOMPARE(l.installedMarker(), QString("/var/lib/mysql/site/users.frm"));
-    QCOMPARE(l.socket, QString());  // a port means TCP
+    QCOMPARE(l.socket, QString()); // a port means TCP
     QCOMPARE(l.port, 3307);
     QCOMPARE(l.adminUser, QString("dba"));
     QVERIFY(parser.parse({"install", "--port", "x"}));
