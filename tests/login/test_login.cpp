@@ -48,6 +48,7 @@ private slots:
     void logOffThenAnotherUser();
     void presenceListsEachUserOnceAndDropsStaleOnes();
     void statusLogWritesOnlyWhileOpen();
+    void settingsFileErrors();
     void siteFileSettings_data();
     void siteFileSettings();
 };
@@ -307,6 +308,26 @@ void TestLogin::statusLogWritesOnlyWhileOpen()
     QCOMPARE(log->Memo1->toPlainText(), QString());
     f.main()->Console1Click();
     QVERIFY(!log->isVisible());
+}
+
+void TestLogin::settingsFileErrors()
+{
+    ClientFixture f;
+    f.start();
+    // A folder where the file should be: neither readable nor writable as a file, even for root.
+    QVERIFY(QDir(f.workingDir.path()).mkdir("defaults.cfg"));
+    f.loginForm()->hide();
+    f.loginForm()->show();
+    QCOMPARE(f.dialogs.errors.size(), 1);
+    QVERIFY2(f.dialogs.errors.first().contains("defaults.cfg"), qPrintable(f.dialogs.errors.first()));
+
+    f.loginForm()->UserID->setText("ADMIN");
+    f.loginForm()->Password->setText("ADMIN");
+    f.loginForm()->Button1->click();
+    QCOMPARE(f.dialogs.errors.size(), 2);
+    QVERIFY2(f.dialogs.errors.last().contains("defaults.cfg"), qPrintable(f.dialogs.errors.last()));
+    QVERIFY(!f.main()->mySQLDatabase1.isOpen());  // stopped before connecting
+    QVERIFY(f.loginForm()->isVisible());
 }
 
 void TestLogin::siteFileSettings_data()
