@@ -149,9 +149,9 @@ struct Sandbox {
             adminScalar(QString("DROP USER IF EXISTS '%1'@'%2'").arg(QString(user).replace("'", "''"), host));
     }
 
-    // Whether user/password may open database; the server's refusal in error.
+    // Whether user/password may open database and run sql there; the server's refusal in error.
     bool userCanOpen(const QString& user, const QString& password, const QString& database,
-                     QString* error = nullptr) const
+                     QString* error = nullptr, const QString& sql = "SELECT 1") const
     {
         bool ok = false;
         {
@@ -161,9 +161,10 @@ struct Sandbox {
             db.setUserName(user);
             db.setPassword(password);
             db.setDatabaseName(database);
-            ok = db.open() && QSqlQuery(db).exec("SELECT COUNT(*) FROM information_schema.tables");
+            QSqlQuery q(db);
+            ok = db.open() && q.exec(sql);
             if (error)
-                *error = db.lastError().text();
+                *error = db.isOpen() ? q.lastError().text() : db.lastError().text();
             db.close();
         }
         QSqlDatabase::removeDatabase("installer-test-user");
@@ -519,7 +520,8 @@ void TestInstaller::grantsTheUserItsDatabaseOnly()
         s.adminScalar("SELECT COUNT(*) FROM mysql.user WHERE User = ? AND Host IN ('%', 'localhost')", {user}).toInt(),
         2);
     QString error;
-    QVERIFY2(s.userCanOpen(user, password, database.name(), &error), qPrintable(error));
+    QVERIFY2(s.userCanOpen(user, password, database.name(), &error, "UPDATE users SET Position = 'x'"),
+             qPrintable(error));
     QVERIFY(!s.userCanOpen(user, password + "x", database.name()));
     QVERIFY(!s.userCanOpen(user, password, lookalike, &error));
     QVERIFY2(error.contains("Access denied"), qPrintable(error));
@@ -687,7 +689,8 @@ void TestInstaller::clientSetup()
     const QStringList entry = QString::fromUtf8(readAll(data + "/applications/vellumark.desktop")).split('\n');
     QCOMPARE(entry.first(), QString("[Desktop Entry]"));
     const QStringList expected{"Type=Application", "Name=Vellumark",
-                               "Exec=\"" + data.chopped(2) + "\\\\$x/vellumark/quillmere\"",
+                               // quoted, $ escaped inside the quotes, that backslash escaped again
+                               "Exec=\"" + s.tmp.path() + "/data home \\\\$x/vellumark/quillmere\"",
                                "Path=" + data + "/vellumark", "Terminal=false"};
     for (const QString& line : expected)
         QVERIFY2(entry.contains(line), qPrintable(line + "\n" + entry.join('\n')));
