@@ -1,7 +1,9 @@
 #include "richview/PictureStore.h"
 
 #include <QBuffer>
+#include <QAbstractTextDocumentLayout>
 #include <QImageReader>
+#include <QPainter>
 #include <QTextDocument>
 #include <QUrl>
 
@@ -18,6 +20,30 @@ PictureStore::PictureStore(QTextDocument* doc) : QObject(doc)
         const QImage img = image(url.toString());
         return img.isNull() ? QVariant() : QVariant(img);
     });
+    doc->documentLayout()->registerHandler(QTextFormat::ImageObject, this);
+}
+
+QSizeF PictureStore::intrinsicSize(QTextDocument* doc, int, const QTextFormat& format)
+{
+    const QTextImageFormat f = format.toImageFormat();
+    QSizeF size(f.width(), f.height());
+    // Sizes are pixels at 96 per inch; a printer's layout works in its own resolution.
+    if (const QPaintDevice* device = doc->documentLayout()->paintDevice())
+        size *= device->logicalDpiY() / 96.0;
+    return size;
+}
+
+void PictureStore::drawObject(QPainter* painter, const QRectF& rect, QTextDocument*, int, const QTextFormat& format)
+{
+    const QImage img = image(format.toImageFormat().name());
+    if (img.isNull()) {
+        painter->save();
+        painter->setPen(QPen(Qt::gray, 0, Qt::DashLine));
+        painter->drawRect(rect.adjusted(0, 0, -1, -1));
+        painter->restore();
+        return;
+    }
+    painter->drawImage(rect, img);
 }
 
 PictureStore* PictureStore::of(QTextDocument* doc)

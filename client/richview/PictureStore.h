@@ -9,11 +9,14 @@
 #include <QImage>
 #include <QObject>
 #include <QTextImageFormat>
+#include <QTextObjectInterface>
 
 class QTextDocument;
 
-class PictureStore : public QObject {
+// Also the document's handler for image objects: Qt's own would decode every picture to lay it out.
+class PictureStore : public QObject, public QTextObjectInterface {
     Q_OBJECT
+    Q_INTERFACES(QTextObjectInterface)
 public:
     // The store of `doc`, created (as a child of doc, installed as its resource provider) on first use.
     static PictureStore* of(QTextDocument* doc);
@@ -31,6 +34,10 @@ public:
     void clear();
     // Copies every picture of `other` into this store under the same names.
     void copyFrom(const PictureStore& other);
+
+    QSizeF intrinsicSize(QTextDocument* doc, int posInDocument, const QTextFormat& format) override;
+    void drawObject(QPainter* painter, const QRectF& rect, QTextDocument* doc, int posInDocument,
+                    const QTextFormat& format) override;
 
     // Picture formats a body may carry, recognised by name and by their first bytes.
     static bool isKnownFormat(QByteArrayView format, QByteArrayView data);

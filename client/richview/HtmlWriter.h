@@ -1,0 +1,27 @@
+#pragma once
+// Writes a document as a complete HTML page of its own — doctype, html, head with title, UTF-8
+// declaration and a style sheet of the styles used, then the body — appended at the end of a
+// device. All text is escaped. Pictures become files in a folder, referenced from the page.
+
+#include <QString>
+
+class QIODevice;
+class QTextDocument;
+class RichEditor;
+class StyleSheet;
+
+class HtmlWriter {
+public:
+    struct Options {
+        QString title;
+        QString imageFolder;  // where picture files go; empty: the page's folder, else the current one
+        QString imagePrefix;  // picture files are named prefix + number + extension
+        QString classPrefix;  // style classes are named prefix + "ts"/"ps" + style number
+    };
+
+    // Appends the page at the end of `out` (the page may follow other text, as in a report).
+    // Picture files never replace existing files: numbering skips names already taken.
+    static bool write(const QTextDocument* doc, const StyleSheet& sheet, QIODevice* out, const Options& options,
+                      QString* error = nullptr);
+    static bool write(const RichEditor& editor, QIODevice* out, const Options& options, QString* error = nullptr);
+};

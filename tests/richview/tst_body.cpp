@@ -1,0 +1,384 @@
+// The body format: round trip through the editor, merging style tables, old and new readers, bad input.
+
+#include "richview/BodyFormat.h"
+#include "richview/PictureStore.h"
+#include "richview/RichEditor.h"
+#include "richview/StyleFormats.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QtEndian>
+
+using namespace StyleFormats;
+
+namespace {
+
+struct Run {
+    QString text;
+    int style;
+    bool operator==(const Run& o) const { return text == o.text && style == o.style; }
+};
+// The paragraphs of a document as (paragraph style, runs); pictures show as "[P]".
+using Paragraphs = QList<QPair<int, QList<Run>>>;
+
+Paragraphs paragraphs(const QTextDocument* doc)
+{
+    Paragraphs out;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+        QList<Run> runs;
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment f = it.fragment();
+            const QString text = isPicture(f.charFormat()) ? QString("[P]").repeated(f.length()) : f.text();
+            const int style = textStyleOf(f.charFormat());
+            if (!runs.isEmpty() && runs.last().style == style)
+                runs.last().text += text;
+            else
+                runs.append({text, style});
+        }
+        out.append({paraStyleOf(b.blockFormat()), runs});
+    }
+    return out;
+}
+
+quint32 u32At(const QByteArray& b, qsizetype at) { return qFromLittleEndian<quint32>(b.constData() + at); }
+void putU32(QByteArray& b, qsizetype at, quint32 v) { qToLittleEndian(v, b.data() + at); }
+
+// Offset of the chunk with this tag (its tag's first byte), or -1.
+qsizetype chunkAt(const QByteArray& body, const char* tag)
+{
+    for (qsizetype at = 8; at + 8 <= body.size(); at += 8 + u32At(body, at + 4)) {
+        if (body.mid(at, 4) == tag)
+            return at;
+    }
+    return -1;
+}
+
+QByteArray chunk(const char* tag, const QByteArray& payload)
+{
+    QByteArray c(tag, 4);
+    c.append(4, '\0');
+    putU32(c, 4, quint32(payload.size()));
+    return c + payload;
+}
+
+QByteArray tinyPng(QColor color = Qt::red)
+{
+    QImage img(3, 2, QImage::Format_RGB32);
+    img.fill(color);
+    return PictureStore::fromImage(img).data;
+}
+
+void select(RichEditor& e, int from, int to)
+{
+    QTextCursor c = e.textCursor();
+    c.setPosition(from);
+    c.setPosition(to, QTextCursor::KeepAnchor);
+    e.setTextCursor(c);
+}
+
+}  // namespace
+
+class TestBody : public QObject {
+    Q_OBJECT
+    StyleSheet sheet;
+    std::unique_ptr<RichEditor> editor;
+
+    // A document with every kind of content: added styles, tabs, pictures, non-ASCII, an empty paragraph.
+    QByteArray sampleBody(StyleSheet& styles)
+    {
+        RichEditor e(&styles);
+        e.addLine("Title", 1, 1);
+        e.addLine(QString::fromUtf8("naïve café ☃ 𝄞\tx"), 0);
+        e.addLine("", 3);
+        e.addLine("pic:", 0);
+        TextStyle red = styles.textStyle(0);
+        red.color = Qt::red;
+        red.backColor = Qt::yellow;
+        red.strikeOut = true;
+        ParaStyle tabbed = styles.paraStyle(0);
+        tabbed.leftIndent = 40;
+        tabbed.tabs = {{96, TabAlign::Decimal}, {192, TabAlign::Bar}};
+        select(e, 6, 11);
+        e.applyTextStyle(styles.findOrAddTextStyle(red));
+        e.applyParaStyle(styles.findOrAddParaStyle(tabbed));
+        QTextCursor c = e.textCursor();
+        c.movePosition(QTextCursor::End);
+        e.setTextCursor(c);
+        e.insertPicture(PictureStore::fromData(tinyPng()));
+        e.setBackgroundColor(QColor(250, 250, 240));
+        e.setDocumentProperties({"author=ANNA"});
+        return e.saveBody();
+    }
+
+private slots:
+    void init()
+    {
+        sheet = StyleSheet::createDefault();
+        editor = std::make_unique<RichEditor>(&sheet);
+    }
+
+    void roundTrip()
+    {
+        StyleSheet source = StyleSheet::createDefault();
+        RichEditor original(&source);
+        QVERIFY(original.loadBody(sampleBody(source)));
+        const QByteArray bytes = original.saveBody();
+
+        QString error;
+        QVERIFY2(editor->loadBody(bytes, &error), qPrintable(error));
+        QCOMPARE(paragraphs(editor->document()), paragraphs(original.document()));
+        QCOMPARE(editor->document()->toPlainText(), original.document()->toPlainText());
+        QCOMPARE(sheet.textStyles(), source.textStyles());
+        QCOMPARE(sheet.paraStyles(), source.paraStyles());
+        QCOMPARE(editor->backgroundColor(), QColor(250, 250, 240));
+        QCOMPARE(editor->documentProperties(), QStringList{"author=ANNA"});
+        QVERIFY(!editor->isModified());
+        QVERIFY(!editor->document()->isUndoAvailable());
+        // The picture's bytes come back unchanged, and it is shown at its size.
+        QCOMPARE(editor->saveBody(), bytes);
+        const QTextBlock last = editor->document()->lastBlock();
+        auto lastFragment = last.end();
+        --lastFragment;
+        const QTextImageFormat img = lastFragment.fragment().charFormat().toImageFormat();
+        QCOMPARE(img.width(), 3.0);
+        QCOMPARE(editor->document()->resource(QTextDocument::ImageResource, img.name()).value<QImage>().pixelColor(0, 0),
+                 QColor(Qt::red));
+        // The tab stops and the added style show as the sheet says.
+        const QTextBlock second = editor->document()->begin().next();
+        QCOMPARE(second.blockFormat().leftMargin(), 40.0);
+        QCOMPARE(second.blockFormat().tabPositions().size(), 2);
+        QCOMPARE(second.begin().fragment().charFormat().background().color(), QColor(Qt::yellow));
+    }
+
+    // Equal styles are reused, others appended as not standard, and the numbers follow.
+    void mergeIntoTheSheet()
+    {
+        StyleSheet source = StyleSheet::createDefault();
+        TextStyle green = source.textStyle(0);
+        green.color = Qt::green;
+        TextStyle big = source.textStyle(0);
+        big.size = 20;
+        const int sourceGreen = source.addTextStyle(green);  // 6
+        const int sourceBig = source.addTextStyle(big);      // 7
+        RichEditor e(&source);
+        e.addLine("g", sourceGreen);
+        e.addLine("b", sourceBig);
+        e.addLine("h", 1);
+
+        const int known = sheet.addTextStyle(big);  // this sheet knows "big" already, as 6
+        TextStyle other = sheet.textStyle(2);
+        other.italic = true;
+        sheet.addTextStyle(other);
+        QVERIFY(editor->loadBody(e.saveBody()));
+        QCOMPARE(sheet.textStyleCount(), 9);
+        QCOMPARE(sheet.textStyle(8), green);
+        QVERIFY(!sheet.textStyle(8).standard);
+        const Paragraphs p = paragraphs(editor->document());
+        QCOMPARE(p[0].second.first().style, 8);
+        QCOMPARE(p[1].second.first().style, known);
+        QCOMPARE(p[2].second.first().style, 1);
+        // Loading it again adds nothing.
+        QVERIFY(editor->loadBody(e.saveBody()));
+        QCOMPARE(sheet.textStyleCount(), 9);
+    }
+
+    // Without tables (the Create Document window's bodies) numbers are the sheet's; unknown ones read 0.
+    void withoutTables()
+    {
+        TextStyle big = sheet.textStyle(0);
+        big.size = 30;
+        const int n = sheet.addTextStyle(big);
+        RichEditor create(&sheet);
+        create.setSaveOptions(BodySaveOptions::withoutStyles());
+        create.addLine("a", n);
+        create.insertPicture(QImage(2, 2, QImage::Format_RGB32));
+        const QByteArray bytes = create.saveBody();
+        QCOMPARE(chunkAt(bytes, "TSTY"), -1);
+        QCOMPARE(chunkAt(bytes, "PSTY"), -1);
+        QCOMPARE(chunkAt(bytes, "LAYT"), -1);
+        QVERIFY(chunkAt(bytes, "BODY") > 0);
+
+        QVERIFY(editor->loadBody(bytes));
+        QCOMPARE(paragraphs(editor->document()).first().second.first().style, n);
+        QCOMPARE(editor->itemCount(), 2);
+
+        StyleSheet small = StyleSheet::createDefault();
+        RichEditor other(&small);
+        QVERIFY(other.loadBody(bytes));
+        QCOMPARE(paragraphs(other.document()).first().second.first().style, 0);
+        QCOMPARE(small.textStyleCount(), 6);
+    }
+
+    void numbersOutsideTheTablesReadZero()
+    {
+        Body body;
+        body.textStyles = QList<TextStyle>{sheet.textStyle(3)};
+        body.paraStyles = QList<ParaStyle>{sheet.paraStyle(1)};
+        body.paragraphs = {{5, {{BodyItem::Kind::Text, 0, "in", -1}, {BodyItem::Kind::Text, 9, "out", -1}}}};
+        QVERIFY(editor->loadBody(BodyWriter::write(body)));
+        const Paragraphs p = paragraphs(editor->document());
+        QCOMPARE(p.first().first, 0);
+        QCOMPARE(p.first().second, (QList<Run>{{"in", 3}, {"out", 0}}));
+    }
+
+    void unknownPicturesAreSkipped_data()
+    {
+        QTest::addColumn<QByteArray>("format");
+        QTest::addColumn<QByteArray>("data");
+        QTest::newRow("unknown format") << QByteArray("tiff") << QByteArray("II*\0", 4);
+        QTest::newRow("bytes of another format") << QByteArray("png") << QByteArray("GIF89a....");
+        QTest::newRow("no bytes") << QByteArray("jpeg") << QByteArray();
+    }
+    void unknownPicturesAreSkipped()
+    {
+        QFETCH(QByteArray, format);
+        QFETCH(QByteArray, data);
+        Body body;
+        body.pictures = {{format, data, 10, 10}, {"png", tinyPng(), 3, 2}};
+        body.paragraphs = {{0,
+                            {{BodyItem::Kind::Text, 0, "a", -1},
+                             {BodyItem::Kind::Picture, 0, {}, 0},
+                             {BodyItem::Kind::Picture, 0, {}, 1},
+                             {BodyItem::Kind::Text, 0, "b", -1}}},
+                           {0, {{BodyItem::Kind::Picture, 0, {}, 0}}}};
+        QVERIFY(editor->loadBody(BodyWriter::write(body)));
+        QCOMPARE(editor->document()->toPlainText(), QString("a") + QChar(QChar::ObjectReplacementCharacter) + "b\n");
+    }
+
+    // What a later version adds without raising the version: chunks, item kinds, record fields.
+    void laterAdditionsAreSkipped()
+    {
+        QByteArray bytes = sampleBody(sheet);
+        sheet = StyleSheet::createDefault();
+        QVERIFY(editor->loadBody(bytes));
+        const Paragraphs expected = paragraphs(editor->document());
+
+        // A new chunk before the text.
+        bytes.insert(chunkAt(bytes, "BODY"), chunk("NEW!", QByteArray(37, 'x')));
+        // A text style record grown by 6 bytes.
+        const qsizetype tsty = chunkAt(bytes, "TSTY");
+        const qsizetype rec = tsty + 12;
+        const quint32 len = u32At(bytes, rec);
+        bytes.insert(rec + 4 + len, QByteArray(6, '\x7f'));
+        putU32(bytes, rec, len + 6);
+        putU32(bytes, tsty + 4, u32At(bytes, tsty + 4) + 6);
+        // An item of a new kind at the start of the first paragraph.
+        const qsizetype body = chunkAt(bytes, "BODY");
+        const qsizetype firstItemCount = body + 8 + 4 + 4;
+        putU32(bytes, firstItemCount, u32At(bytes, firstItemCount) + 1);
+        QByteArray item("\x09\x05\0\0\0abcde", 10);
+        bytes.insert(firstItemCount + 4, item);
+        putU32(bytes, body + 4, u32At(bytes, body + 4) + quint32(item.size()));
+
+        sheet = StyleSheet::createDefault();
+        QString error;
+        QVERIFY2(editor->loadBody(bytes, &error), qPrintable(error));
+        QCOMPARE(paragraphs(editor->document()), expected);
+    }
+
+    void badInput_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("reason");
+        StyleSheet s = StyleSheet::createDefault();
+        const QByteArray good = sampleBody(s);
+        auto patched = [&](const char* tag, int offset, quint32 value) {
+            QByteArray b = good;
+            putU32(b, chunkAt(b, tag) + offset, value);
+            return b;
+        };
+        QTest::newRow("empty") << QByteArray() << "empty";
+        QTest::newRow("text file") << QByteArray("Hello, this is not a body.") << "not a document body";
+        QTest::newRow("newer version") << QByteArray(good).replace(4, 2, "\x02\x00") << "version 2";
+        QTest::newRow("no end mark") << good.left(good.size() - 8) << "end mark";
+        QTest::newRow("no text part") << good.left(8) + chunk("END.", {}) << "no text part";
+        QTest::newRow("two text parts")
+            << QByteArray(good).insert(chunkAt(good, "END."), good.mid(chunkAt(good, "BODY"), chunkAt(good, "END.") - chunkAt(good, "BODY")))
+            << "second text part";
+        QTest::newRow("chunk longer than the file") << patched("BODY", 4, 0x7fffffff) << "truncated";
+        QTest::newRow("4 billion paragraphs") << patched("BODY", 8, 0xffffffff) << "paragraphs declared";
+        QTest::newRow("4 billion styles") << patched("TSTY", 8, 0xfffffff0) << "text styles declared";
+        QTest::newRow("string longer than its record") << patched("TSTY", 16, 0x00ffffff) << "truncated";
+        QTest::newRow("paragraph without items") << patched("BODY", 16, 0) << "no items";
+    }
+    // A damaged body fails with its reason and leaves the editor and the sheet as they were.
+    void badInput()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, reason);
+        editor->addLine("kept", 2);
+        editor->setModified(true);
+        QString error;
+        QVERIFY(!editor->loadBody(bytes, &error));
+        QVERIFY2(error.contains(reason), qPrintable(error));
+        QCOMPARE(editor->document()->toPlainText(), QString("kept"));
+        QVERIFY(editor->isModified());
+        QCOMPARE(sheet.textStyleCount(), 6);
+    }
+
+    // Every cut of a valid body fails cleanly; every single-byte change either loads or fails cleanly.
+    void truncatedAndCorrupted()
+    {
+        StyleSheet s = StyleSheet::createDefault();
+        const QByteArray good = sampleBody(s);
+        Body body;
+        QString error;
+        for (qsizetype n = 0; n < good.size(); ++n) {
+            QVERIFY2(!BodyReader::read(QByteArrayView(good).first(n), body, &error), qPrintable(QString::number(n)));
+            QVERIFY(!error.isEmpty());
+        }
+        QRandomGenerator random(1234);
+        for (int i = 0; i < 3000; ++i) {
+            QByteArray bad = good;
+            for (int k = 0; k <= i % 3; ++k)
+                bad[random.bounded(int(bad.size()))] = char(random.bounded(256));
+            StyleSheet scratch = StyleSheet::createDefault();
+            RichEditor e(&scratch);
+            error.clear();
+            if (!e.loadBody(bad, &error))
+                QVERIFY(!error.isEmpty());
+            else
+                e.reformat();
+        }
+    }
+
+    // Inputs the fuzzer once crashed or hung on.
+    void fuzzRegressions()
+    {
+        const QDir dir(VM_SOURCE_DIR "/tests/richview/fuzz-regressions");
+        const QStringList files = dir.entryList(QDir::Files);
+        QVERIFY(!files.isEmpty());
+        for (const QString& name : files) {
+            QFile f(dir.filePath(name));
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            StyleSheet scratch = StyleSheet::createDefault();
+            RichEditor e(&scratch);
+            QString error;
+            QVERIFY2(!e.loadBody(f.readAll(), &error), qPrintable(name));
+            QVERIFY2(!error.isEmpty(), qPrintable(name));
+        }
+    }
+
+    void files()
+    {
+        QTemporaryDir dir;
+        editor->addLine("on disk", 1);
+        const QString path = dir.filePath("prmOut.rvf");
+        QVERIFY(editor->saveBodyFile(path));
+        RichEditor other(&sheet);
+        QVERIFY(other.loadBodyFile(path));
+        QCOMPARE(other.document()->toPlainText(), QString("on disk"));
+        QString error;
+        QVERIFY(!other.loadBodyFile(dir.filePath("missing.rvf"), &error));
+        QVERIFY(error.contains("missing.rvf"));
+        QVERIFY(!editor->saveBodyFile(dir.filePath("no/such/folder/x.rvf"), &error));
+        QCOMPARE(other.document()->toPlainText(), QString("on disk"));
+    }
+};
+
+QTEST_MAIN(TestBody)
+#include "tst_body.moc"
