@@ -216,7 +216,12 @@ void TVellumark::buildNavigator()
 
 void TVellumark::buildContent()
 {
-    Pan_Content = panel(Splitter1, "Pan_Content", Qt::white);
+    // The content area's place stays when the area is hidden, so the navigator keeps its width.
+    auto* holder = panel(Splitter1, "ContentHolder", QColor(0xC0, 0xC0, 0xC0));
+    auto* holderLayout = new QVBoxLayout(holder);
+    holderLayout->setContentsMargins(0, 0, 0, 0);
+    Pan_Content = panel(holder, "Pan_Content", Qt::white);
+    holderLayout->addWidget(Pan_Content);
     auto* stack = new QVBoxLayout(Pan_Content);
     stack->setContentsMargins(0, 0, 0, 0);
 
