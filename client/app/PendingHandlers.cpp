@@ -17,9 +17,8 @@ void TVellumark::Print1Click() {}
 void TVellumark::btnSaveClick() {}
 void TVellumark::btnSaveAsClick() {}
 
-// Activity and reports
+// Reports
 void TVellumark::StructuredProjectDocument1Click() {}
-void TVellumark::LastModified1Click() {}
 
 // Administration
 void TVellumark::CreateUser1Click() {}
@@ -33,11 +32,7 @@ void TVellumark::NewSubRequirement1Click() {}
 void TVellumark::Delete1Click() {}
 void TVellumark::AddCatagory1Click() {}
 void TVellumark::DeleteCatagory1Click() {}
-void TVellumark::ExpandAll1Click() {}
-void TVellumark::CollapseAll1Click() {}
-void TVellumark::refreshlist1Click() {}
 void TVellumark::PopupMenu1Popup() {}
-void TVellumark::Combo_projectsChange() {}
 
 // Attachments menu
 void TVellumark::AddReference1Click() {}
@@ -50,3 +45,13 @@ void TVellumark::Delete2Click() {}
 void TVellumark::Bold1Click() {}
 void TVellumark::Italic1Click() {}
 void TVellumark::Underline1Click() {}
+
+// Called when the outline's selection changes or a project is opened
+void TVellumark::SaveDocument() {}
+void TVellumark::LoadDocument(OutlineNode*) {}
+void TVellumark::SaveCatagoryInfo() {}
+void TVellumark::SaveProjectInfo() {}
+void TVellumark::Tab_membersShow() {}
+void TVellumark::AttachmentsShow() {}
+void TVellumark::But_Disc_RefreshClick() {}
+void TVellumark::LoadUnreadMessages() {}

@@ -2,6 +2,7 @@
 
 #include "app/AppWindows.h"
 #include "platform/Guard.h"
+#include "workspace/WorkspacePanels.h"
 
 #include <QAction>
 #include <QApplication>
@@ -79,6 +80,7 @@ TVellumark::TVellumark(AppWindows& windows)
 
     buildFrame();
     buildMenus();
+    buildWorkspace(*this);
     connectHandlers();
 }
 
@@ -194,7 +196,7 @@ void TVellumark::buildNavigator()
     col->addWidget(GroupBox_Unread);
 
     GroupBox_Outline = groupBox("GroupBox_Outline", "Project Outline:");
-    ProjectTree = new QTreeWidget(GroupBox_Outline);
+    ProjectTree = new OutlineTree(GroupBox_Outline);
     ProjectTree->setObjectName("ProjectTree");
     ProjectTree->setHeaderHidden(true);
     ProjectTree->setSelectionBehavior(QAbstractItemView::SelectRows);

@@ -4,6 +4,8 @@
 
 #include "db/Database.h"
 #include "db/Query.h"
+#include "workspace/ImageList.h"
+#include "workspace/OutlineTree.h"
 
 #include <QMainWindow>
 #include <memory>
@@ -13,8 +15,10 @@ class QComboBox;
 class QFrame;
 class QGroupBox;
 class QLabel;
+class QLineEdit;
 class QListWidget;
 class QMenu;
+class QPlainTextEdit;
 class QSplitter;
 class QStatusBar;
 class QTabWidget;
@@ -99,7 +103,7 @@ public:
     QGroupBox* GroupBox_Unread = nullptr;  // "Unread Messages"
     QListWidget* ListBox1 = nullptr;
     QGroupBox* GroupBox_Outline = nullptr;  // "Project Outline:"
-    QTreeWidget* ProjectTree = nullptr;
+    OutlineTree* ProjectTree = nullptr;
     QGroupBox* GroupBox_Online = nullptr;  // "Who's Online"
     QListWidget* OnlineList = nullptr;
 
@@ -115,6 +119,33 @@ public:
     QSplitter* Splitter_Req = nullptr;
     QFrame* Pan_Editor = nullptr;  // holds the ruler and the document editor
     QTreeWidget* ListView1 = nullptr;  // attachments
+
+    // Images of the outline, the tabs and the attachment list (client/workspace)
+    ImageList ImageList1{16, 16};
+    ImageList DocStates{28, 16};
+
+    // Project panel, "Project Info" tab (client/workspace)
+    QLabel *Label7 = nullptr, *Label8 = nullptr, *Label4 = nullptr;
+    QComboBox* ProjectManager = nullptr;
+    QLineEdit* ProjectName = nullptr;
+    QPlainTextEdit* ProjectDescription = nullptr;
+    QPlainTextEdit* Memo3 = nullptr;  // help text
+
+    // Category panel (client/workspace)
+    QLabel* Label6 = nullptr;
+    QLineEdit* CatagoryName = nullptr;
+    QTabWidget* PageControl_Catagory = nullptr;
+    QWidget* Tab_Descrip = nullptr;
+    QPlainTextEdit* CatagoryDescription = nullptr;
+
+    // Document panel, "Details" tab (client/workspace)
+    QLabel *Label_Topic = nullptr, *Label_Owner = nullptr, *Label_Version = nullptr, *Label_Status = nullptr,
+           *Label_Priority = nullptr;
+    QLineEdit* Edit_RequireMentName = nullptr;
+    QComboBox* Combo_Owner = nullptr;
+    QLineEdit* Edit_Version = nullptr;  // hidden
+    QComboBox *Combo_STATUS = nullptr, *Combo_Priority = nullptr;  // hidden
+    QPlainTextEdit* Memo2 = nullptr;  // help text
 
     // --- Start-up, log off, exit (client/app) ---
     void FormCreate();
@@ -134,9 +165,38 @@ public:
     void LogStatus(const QString& text);
     void Console1Click();
 
-    // --- Workspace (client/workspace) ---
+    // --- Project list and outline (client/workspace) ---
     void LoadProjectList();
+    int FindProjectID(const QString& projectName);
     void Combo_projectsChange();
+    void BuildProjectTree(const QString& projectName);
+    void LoadChildDocuments(OutlineNode* parent, int parentKey, int level);
+    void refreshlist1Click();
+    void ExpandAll1Click();
+    void CollapseAll1Click();
+    // Opens the project (by name) if it is not the one shown and selects the document's node.
+    void GoToDocument(const QString& projectName, int requirementID);
+
+    // --- Selection and content panels (client/workspace) ---
+    void ProjectTreeChange(OutlineNode* node);
+    void SwitchPanels(OutlineNode* node);
+    void ShowProjectInfo(int projectID);
+    void ShowCatagoryInfo(OutlineNode* node);
+
+    // --- Activity log and Recent Updates (client/activity) ---
+    void LogActivity(const QString& note, const QString& userName, int projectID, int catagoryID, int documentID,
+                     int msgID);
+    void LastModified1Click();
+
+    // --- Called by the workspace, filled by later subsystems (client/app/PendingHandlers.cpp) ---
+    void SaveDocument();
+    void LoadDocument(OutlineNode* node);
+    void SaveCatagoryInfo();
+    void SaveProjectInfo();
+    void Tab_membersShow();
+    void AttachmentsShow();
+    void But_Disc_RefreshClick();
+    void LoadUnreadMessages();  // the unread-messages list of CurrentProjectID for CurrentUser
 
     // --- Handlers of subsystems still to come (client/app/PendingHandlers.cpp) ---
     void Blank1Click();
@@ -149,7 +209,6 @@ public:
     void PrintSetup1Click();
     void Print1Click();
     void StructuredProjectDocument1Click();
-    void LastModified1Click();
     void CreateUser1Click();
     void DeleteProject1Click();
     void Options1Click();
@@ -159,9 +218,6 @@ public:
     void Delete1Click();
     void AddCatagory1Click();
     void DeleteCatagory1Click();
-    void ExpandAll1Click();
-    void CollapseAll1Click();
-    void refreshlist1Click();
     void PopupMenu1Popup();
     void AddReference1Click();
     void AddFile1Click();

@@ -1,0 +1,239 @@
+#include "workspace/OutlineTree.h"
+
+#include "workspace/ImageList.h"
+
+#include <QHash>
+#include <QHeaderView>
+#include <QPainter>
+#include <QStyledItemDelegate>
+
+namespace {
+enum Role { ImageRole = Qt::UserRole + 1, SelectedImageRole, StateImageRole };
+
+int roleInt(const QModelIndex& index, int role, int missing)
+{
+    const QVariant v = index.data(role);
+    return v.isValid() ? v.toInt() : missing;
+}
+
+// Draws a node as [state image][image][label]. The image switches to the selected image while
+// the node is selected; the state image keeps its slot only on nodes that have one.
+class OutlineDelegate : public QStyledItemDelegate {
+public:
+    explicit OutlineDelegate(OutlineTree* tree) : QStyledItemDelegate(tree), m_tree(tree) {}
+
+    int stateWidth(const QModelIndex& index) const
+    {
+        const ImageList* states = m_tree->stateImages();
+        return states && !stateImage(index).isNull() ? states->width() : 0;
+    }
+
+    QPixmap stateImage(const QModelIndex& index) const
+    {
+        const ImageList* states = m_tree->stateImages();
+        return states ? states->pixmap(roleInt(index, StateImageRole, -1)) : QPixmap();
+    }
+
+    // The option for the image and label, which start after the state image.
+    QStyleOptionViewItem contentOption(const QStyleOptionViewItem& option, const QModelIndex& index) const
+    {
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        opt.rect.setLeft(opt.rect.left() + stateWidth(index));
+        return opt;
+    }
+
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const int slot = stateWidth(index);
+        if (slot == 0) {
+            QStyledItemDelegate::paint(p, option, index);
+            return;
+        }
+        QStyleOptionViewItem full = option;
+        initStyleOption(&full, index);
+        const QWidget* w = option.widget;
+        QStyle* style = w ? w->style() : nullptr;
+        if (style)
+            style->drawPrimitive(QStyle::PE_PanelItemViewItem, &full, p, w);
+        const QPixmap mark = stateImage(index);
+        p->drawPixmap(option.rect.left(), option.rect.top() + (option.rect.height() - mark.height()) / 2, mark);
+        QStyleOptionViewItem rest = option;
+        rest.rect.setLeft(option.rect.left() + slot);
+        QStyledItemDelegate::paint(p, rest, index);
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QSize s = QStyledItemDelegate::sizeHint(option, index);
+        s.rwidth() += stateWidth(index);
+        return s;
+    }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* opt, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(opt, index);
+        const ImageList* images = m_tree->images();
+        const int image = roleInt(index, ImageRole, -1);
+        if (!images || image < 0)
+            return;
+        opt->icon = icon(image, roleInt(index, SelectedImageRole, image));
+        opt->features |= QStyleOptionViewItem::HasDecoration;
+        opt->decorationSize = images->size();
+    }
+
+private:
+    QIcon icon(int image, int selected) const
+    {
+        const quint64 key = (quint64(quint32(image)) << 32) | quint32(selected);
+        auto it = m_icons.find(key);
+        if (it == m_icons.end()) {
+            QIcon i;
+            i.addPixmap(m_tree->images()->pixmap(image), QIcon::Normal);
+            i.addPixmap(m_tree->images()->pixmap(selected), QIcon::Selected);
+            it = m_icons.insert(key, i);
+        }
+        return *it;
+    }
+
+    OutlineTree* m_tree;
+    mutable QHash<quint64, QIcon> m_icons;
+};
+}  // namespace
+
+OutlineNode::OutlineNode(const QString& caption, int image, int selectedImage) : QTreeWidgetItem(Type)
+{
+    setText(0, caption);
+    setData(0, ImageRole, image);
+    setData(0, SelectedImageRole, selectedImage);
+}
+
+int OutlineNode::level() const
+{
+    int n = 0;
+    for (const QTreeWidgetItem* p = parent(); p; p = p->parent())
+        ++n;
+    return n;
+}
+
+int OutlineNode::imageIndex() const { return data(0, ImageRole).toInt(); }
+
+int OutlineNode::selectedIndex() const { return data(0, SelectedImageRole).toInt(); }
+
+int OutlineNode::stateIndex() const
+{
+    const QVariant v = data(0, StateImageRole);
+    return v.isValid() ? v.toInt() : DocState::None;
+}
+
+void OutlineNode::setStateIndex(int index) { setData(0, StateImageRole, index); }
+
+OutlineTree::OutlineTree(QWidget* parent) : QTreeWidget(parent)
+{
+    setColumnCount(1);
+    setHeaderHidden(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setItemDelegate(new OutlineDelegate(this));
+    // One column as wide as its widest node: labels never elide, the view scrolls instead.
+    header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    header()->setStretchLastSection(false);
+}
+
+void OutlineTree::setImageLists(const ImageList* images, const ImageList* stateImages)
+{
+    m_images = images;
+    m_stateImages = stateImages;
+    if (m_images)
+        setIconSize(m_images->size());
+    viewport()->update();
+}
+
+OutlineNode* OutlineTree::nextNode(const QTreeWidgetItem* node)
+{
+    if (!node)
+        return nullptr;
+    if (node->childCount() > 0)
+        return OutlineNode::from(node->child(0));
+    for (const QTreeWidgetItem* n = node; n; n = n->parent()) {
+        const QTreeWidgetItem* parent = n->parent();
+        const int count = parent ? parent->childCount() : n->treeWidget() ? n->treeWidget()->topLevelItemCount() : 0;
+        const int i = parent ? parent->indexOfChild(const_cast<QTreeWidgetItem*>(n))
+                             : n->treeWidget() ? n->treeWidget()->indexOfTopLevelItem(const_cast<QTreeWidgetItem*>(n))
+                                               : -1;
+        if (i >= 0 && i + 1 < count)
+            return OutlineNode::from(parent ? parent->child(i + 1) : n->treeWidget()->topLevelItem(i + 1));
+    }
+    return nullptr;
+}
+
+OutlineTree::NodeRects OutlineTree::nodeRects(const OutlineNode* node) const
+{
+    NodeRects r;
+    if (!node || node->treeWidget() != this)
+        return r;
+    const QModelIndex index = indexFromItem(node);
+    const QRect cell = visualRect(index);
+    if (!cell.isValid())
+        return r;
+    auto* delegate = static_cast<OutlineDelegate*>(itemDelegate());
+    QStyleOptionViewItem base;
+    initViewItemOption(&base);
+    base.rect = cell;
+    const int slot = delegate->stateWidth(index);
+    if (slot > 0)
+        r.state = QRect(cell.left(), cell.top(), slot, cell.height());
+    const QStyleOptionViewItem opt = delegate->contentOption(base, index);
+    if (opt.features & QStyleOptionViewItem::HasDecoration)
+        r.icon = style()->subElementRect(QStyle::SE_ItemViewItemDecoration, &opt, this);
+    const QRect text = style()->subElementRect(QStyle::SE_ItemViewItemText, &opt, this);
+    const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+    const int labelWidth = opt.fontMetrics.horizontalAdvance(opt.text) + 2 * margin;
+    r.label = QRect(text.left(), cell.top(), std::min(text.width(), labelWidth), cell.height());
+    r.row = QRect(0, cell.top(), viewport()->width(), cell.height());
+    return r;
+}
+
+void OutlineTree::drawRow(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    QTreeWidget::drawRow(p, option, index);
+    // Row select: the highlight runs on past the column to the right edge.
+    const int end = columnViewportPosition(0) + columnWidth(0);
+    if (end < option.rect.right() && selectionModel()->isSelected(index)) {
+        QStyleOptionViewItem rest = option;
+        rest.rect.setLeft(end);
+        rest.state |= QStyle::State_Selected;
+        style()->drawPrimitive(QStyle::PE_PanelItemViewItem, &rest, p, this);
+    }
+}
+
+OutlineTree::Hit OutlineTree::hitTest(const QPoint& pos) const
+{
+    Hit hit;
+    QModelIndex index = indexAt(pos);
+    if (!index.isValid() && pos.x() >= 0)  // right of the column, still on a node's row
+        index = indexAt(QPoint(0, pos.y()));
+    hit.node = OutlineNode::from(itemFromIndex(index));
+    if (!hit.node)
+        return hit;
+    const QRect cell = visualRect(index);
+    if (pos.x() < cell.left()) {
+        const bool hasButton = hit.node->childCount() > 0 ||
+                               hit.node->childIndicatorPolicy() == QTreeWidgetItem::ShowIndicator;
+        const bool decorated = rootIsDecorated() || hit.node->parent();
+        hit.part = hasButton && decorated && pos.x() >= cell.left() - indentation() ? Part::Button : Part::Indent;
+        return hit;
+    }
+    const NodeRects r = nodeRects(hit.node);
+    if (r.state.contains(pos))
+        hit.part = Part::StateIcon;
+    else if (r.icon.contains(pos))
+        hit.part = Part::Icon;
+    else if (r.label.contains(pos))
+        hit.part = Part::Label;
+    else if (pos.x() >= r.label.left())
+        hit.part = Part::RightOfLabel;
+    else  // the gaps between state image, image and label belong to the node's picture
+        hit.part = Part::Icon;
+    return hit;
+}

@@ -1,0 +1,81 @@
+#pragma once
+// The project outline: a tree whose nodes carry their row's record, an image and selected image
+// from ImageList1 and, on documents, a state image from DocStates drawn in front of the image.
+// hitTest() tells those parts of a node apart from its indent, its expand button and the blank
+// area right of its label, which dropping onto a node needs.
+
+#include "workspace/NodeRecords.h"
+
+#include <QTreeWidget>
+#include <variant>
+
+class ImageList;
+
+class OutlineNode : public QTreeWidgetItem {
+public:
+    static constexpr int Type = QTreeWidgetItem::UserType + 1;
+    OutlineNode(const QString& caption, int image, int selectedImage);
+    // The item as an outline node; null for null or for an item of another kind.
+    static OutlineNode* from(QTreeWidgetItem* item)
+    {
+        return item && item->type() == Type ? static_cast<OutlineNode*>(item) : nullptr;
+    }
+
+    // 0 the project, 1 a category, 2 and deeper a document.
+    int level() const;
+    int imageIndex() const;
+    int selectedIndex() const;
+    int stateIndex() const;  // -1: none
+    void setStateIndex(int index);
+
+    // The node's own record; null when the node carries another kind (or none, on the project).
+    TProjRec* projRec() { return std::get_if<TProjRec>(&m_record); }
+    const TProjRec* projRec() const { return std::get_if<TProjRec>(&m_record); }
+    TReqRec* reqRec() { return std::get_if<TReqRec>(&m_record); }
+    const TReqRec* reqRec() const { return std::get_if<TReqRec>(&m_record); }
+    void setRecord(const TProjRec& rec) { m_record = rec; }
+    void setRecord(const TReqRec& rec) { m_record = rec; }
+
+    OutlineNode* parentNode() const { return from(parent()); }
+    OutlineNode* childNode(int i) const { return from(child(i)); }
+
+private:
+    std::variant<std::monostate, TProjRec, TReqRec> m_record;
+};
+
+class OutlineTree : public QTreeWidget {
+    Q_OBJECT
+public:
+    enum class Part { Nowhere, Indent, Button, StateIcon, Icon, Label, RightOfLabel };
+    struct Hit {
+        OutlineNode* node = nullptr;
+        Part part = Part::Nowhere;
+    };
+    // Where a node's parts lie, in viewport coordinates; `state` is empty without a state image.
+    struct NodeRects {
+        QRect state, icon, label, row;
+    };
+
+    explicit OutlineTree(QWidget* parent = nullptr);
+
+    // Not owned; they live as long as the main window.
+    void setImageLists(const ImageList* images, const ImageList* stateImages);
+    const ImageList* images() const { return m_images; }
+    const ImageList* stateImages() const { return m_stateImages; }
+
+    OutlineNode* rootNode() const { return OutlineNode::from(topLevelItem(0)); }
+    OutlineNode* currentNode() const { return OutlineNode::from(currentItem()); }
+    // The node after `node` in tree order (each node before its children), or null at the end.
+    // Children added to `node` meanwhile come next.
+    static OutlineNode* nextNode(const QTreeWidgetItem* node);
+
+    Hit hitTest(const QPoint& viewportPos) const;
+    NodeRects nodeRects(const OutlineNode* node) const;
+
+protected:
+    void drawRow(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+private:
+    const ImageList* m_images = nullptr;
+    const ImageList* m_stateImages = nullptr;
+};

@@ -1,0 +1,110 @@
+// A change of the outline's selection: write back what was edited on the panel being left, then
+// show and fill the panel of the new node.
+#include "app/TVellumark.h"
+#include "db/Query.h"
+#include "platform/HourglassCursor.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFrame>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+
+void TVellumark::ProjectTreeChange(OutlineNode* node)
+{
+    if (!node)  // the outline is being emptied
+        return;
+    HourglassCursor hourglass;
+    SaveDocument();
+    SaveCatagoryInfo();
+    SaveProjectInfo();
+    SwitchPanels(node);
+}
+
+void TVellumark::SwitchPanels(OutlineNode* node)
+{
+    const QList<QAction*> documentItems{Print1, PrintSetup1, Save1, SaveAs1};
+    for (QAction* a : documentItems)
+        a->setEnabled(false);
+    const int level = node->level();
+    if (level == 0) {
+        Pan_Project_Overview->show();
+        Pan_Catagory->hide();
+        Pan_Req_Panel->hide();
+        ShowProjectInfo(CurrentProjectID);
+    }
+    else if (level == 1) {
+        Pan_Catagory->show();
+        Pan_Project_Overview->hide();
+        Pan_Req_Panel->hide();
+        ShowCatagoryInfo(node);
+    }
+    else {
+        for (QAction* a : documentItems)
+            a->setEnabled(true);
+        Pan_Req_Panel->show();
+        Pan_Project_Overview->hide();
+        Pan_Catagory->hide();
+        LoadDocument(node);
+        const QString page = Tab_Control->currentWidget()->objectName();
+        if (page == "Attachments")
+            AttachmentsShow();
+        else if (page == "Tab_Req_Discussions")
+            But_Disc_RefreshClick();
+    }
+}
+
+void TVellumark::ShowProjectInfo(int projectID)
+{
+    // Filling the manager box is not a change of manager.
+    const QSignalBlocker block(ProjectManager);
+    {
+        Query q(mySQLDatabase1, "Select * from Projects where ProjectID = " + QString::number(projectID));
+        q.open();
+        if (!q.eof()) {
+            ProjectDescription->setPlainText(q.text("Description"));
+            ProjectManager->setEditText(q.text("ProjectManager"));
+            ProjectName->setText(q.text("ProjectName"));
+            ProjectDescription->document()->setModified(false);
+        }
+    }
+    // Only the project's manager may edit the panel; the administrator role gives no right here.
+    IsProjectManager = ProjectManager->currentText().toUpper() == CurrentUser.toUpper();
+    ProjectDescription->setEnabled(IsProjectManager);
+    ProjectName->setEnabled(IsProjectManager);
+    ProjectManager->setEnabled(IsProjectManager);
+    if (IsProjectManager) {
+        const QString manager = ProjectManager->currentText();
+        Query q(mySQLDatabase1, "select * from ProjectMembers where projectID=" + QString::number(CurrentProjectID) +
+                                    " order by username");
+        q.open();
+        if (q.rowCount() > 0) {
+            ProjectManager->clear();
+            for (; !q.eof(); q.next())
+                ProjectManager->addItem(q.text("username").toUpper());
+        }
+        q.close();
+        ProjectManager->setEditText(manager);
+    }
+    Tab_membersShow();
+}
+
+void TVellumark::ShowCatagoryInfo(OutlineNode* node)
+{
+    const TProjRec* rec = node->projRec();
+    Q_ASSERT(rec);
+    CurrentCatagoryID = rec->CatagoryID;
+    {
+        Query q(mySQLDatabase1, "Select * from Catagories where CatagoryID = " + QString::number(CurrentCatagoryID));
+        q.open();
+        if (!q.eof()) {
+            CatagoryDescription->setPlainText(q.text("Description"));
+            CatagoryName->setText(q.text("CatagoryName"));  // its change handler renames the node
+            CatagoryName->setModified(false);
+            CatagoryDescription->document()->setModified(false);
+        }
+    }
+    CatagoryName->setEnabled(IsProjectManager);
+    CatagoryDescription->setEnabled(IsProjectManager);
+}

@@ -1,0 +1,520 @@
+// The project list, the outline and the panels chosen by the outline's selection.
+#include "ClientFixture.h"
+#include "ProjectData.h"
+#include "app/TVellumark.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFrame>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QtTest>
+
+namespace {
+// The outline in tree order, one line per node, indented by level.
+QStringList describe(const OutlineTree* tree)
+{
+    QStringList out;
+    for (OutlineNode* n = tree->rootNode(); n; n = OutlineTree::nextNode(n))
+        out << QString(2 * n->level(), ' ') + n->text(0);
+    return out;
+}
+
+OutlineNode* findNode(const OutlineTree* tree, const QString& caption)
+{
+    for (OutlineNode* n = tree->rootNode(); n; n = OutlineTree::nextNode(n))
+        if (n->text(0) == caption)
+            return n;
+    return nullptr;
+}
+
+QStringList items(const QComboBox* box)
+{
+    QStringList out;
+    for (int i = 0; i < box->count(); ++i)
+        out << box->itemText(i);
+    return out;
+}
+
+// Chooses a project from the list, as a user does.
+void choose(TVellumark* m, const QString& project)
+{
+    const int i = m->Combo_projects->findText(project);
+    QVERIFY2(i >= 0, qPrintable(project));
+    m->Combo_projects->setCurrentIndex(i);
+}
+
+bool imageHasInk(const QPixmap& p)
+{
+    const QImage img = p.toImage();
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (qAlpha(img.pixel(x, y)) > 0)
+                return true;
+    return false;
+}
+}  // namespace
+
+class TestWorkspace : public QObject {
+    Q_OBJECT
+private slots:
+    void projectList_data();
+    void projectList();
+    void outlineOrderAndNesting();
+    void stateImages_data();
+    void stateImages();
+    void refreshShowsChangesMadeElsewhere();
+    void typedNameRebuildsAtEachChange();
+    void databaseErrorKeepsNodesBuiltSoFar();
+    void goToDocument();
+    void panelsFollowSelection();
+    void projectPanelRights_data();
+    void projectPanelRights();
+    void hitTestTellsNodePartsApart();
+    void imageListsHoldEveryPictureInUse();
+};
+
+void TestWorkspace::projectList_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QStringList>("projects");
+    QTest::newRow("administrator sees all") << "ADMIN" << QStringList{"Third", "Second", "First"};
+    QTest::newRow("member sees own") << "BOB" << QStringList{"Third", "First"};
+    QTest::newRow("member of none") << "CAROL" << QStringList{};
+}
+
+void TestWorkspace::projectList()
+{
+    QFETCH(QString, user);
+    QFETCH(QStringList, projects);
+    ClientFixture f;
+    ProjectData data(f.db);
+    f.addUser("BOB", "pw");
+    f.addUser("CAROL", "pw");
+    data.project("First", "ADMIN", {"BOB"});
+    data.project("Second");
+    data.project("Third", "ADMIN", {"BOB"});
+    f.start();
+    f.writeSettings();
+    QVERIFY(f.login(user, user == "ADMIN" ? "ADMIN" : "pw"));
+
+    TVellumark* m = f.main();
+    QCOMPARE(items(m->Combo_projects), projects);
+    QCOMPARE(m->Combo_projects->currentText(), QString("Select a Project..."));
+    // Filling the list opens nothing.
+    QCOMPARE(m->ProjectTree->topLevelItemCount(), 0);
+    QVERIFY(!m->Pan_Content->isVisibleTo(m));
+    QVERIFY(f.dialogs.messages.isEmpty());
+}
+
+void TestWorkspace::outlineOrderAndNesting()
+{
+    ClientFixture f;
+    ProjectData data(f.db);
+    const int p = data.project("Plan");
+    const int other = data.project("Other");
+    data.catagory(p, "2 Beta");
+    const int alpha = data.catagory(p, "10 Alpha", "Alpha text");
+    const int gamma = data.catagory(p, "1 Gamma");
+    const int otherCat = data.catagory(other, "Elsewhere");
+    data.document(otherCat, 2, "Not in Plan");
+
+    // A document key equal to a category key: the level tells which one a ParentID means.
+    f.db.exec("alter table requirements auto_increment = " + QString::number(gamma));
+    const int a = data.document(gamma, 2, "A doc");
+    QCOMPARE(a, gamma);
+    const int b = data.document(gamma, 2, "B doc", 0, 0, "BOB");
+    const int a1 = data.document(a, 3, "A.1");
+    const int a11 = data.document(a1, 4, "A.1.1");
+    data.document(a11, 5, "A.1.1.1");
+    data.document(a1, 4, "A.1.0");
+    // Moved under B doc by drag and drop: only its own row changed, its child kept level 7.
+    const int moved = data.document(b, 6, "Moved");
+    data.document(moved, 7, "Moved child");
+    data.document(alpha, 2, "Alpha doc");
+
+    f.start();
+    f.writeSettings();
+    QVERIFY(f.login("ADMIN", "ADMIN"));
+    TVellumark* m = f.main();
+    choose(m, "Plan");
+
+    QCOMPARE(m->CurrentProjectID, p);
+    QVERIFY(m->Pan_Content->isVisibleTo(m));
+    OutlineNode* root = m->ProjectTree->rootNode();
+    QCOMPARE(m->ProjectTree->topLevelItemCount(), 1);
+    QCOMPARE(m->ProjectTree->currentNode(), root);
+    // Categories show, documents stay folded.
+    QVERIFY(root->isExpanded());
+    QVERIFY(!findNode(m->ProjectTree, "  ...1 Gamma")->isExpanded());
+
+    const QStringList expected{
+        "Plan",
+        "    ...1 Gamma",
+        "    A doc",
+        "      A.1",
+        "        A.1.0",
+        "        A.1.1",
+        "          A.1.1.1",
+        "    B doc",
+        "      Moved",
+        "        Moved child",
+        "    ...10 Alpha",
+        "    Alpha doc",
+        "    ...2 Beta",
+    };
+    QCOMPARE(describe(m->ProjectTree), expected);
+
+    QCOMPARE(root->imageIndex(), 8);
+    QCOMPARE(root->selectedIndex(), 0);
+    QVERIFY(!root->projRec() && !root->reqRec());
+
+    OutlineNode* alphaNode = findNode(m->ProjectTree, "  ...10 Alpha");
+    QCOMPARE(alphaNode->imageIndex(), 3);
+    QCOMPARE(alphaNode->selectedIndex(), 2);
+    QVERIFY(alphaNode->projRec());
+    QCOMPARE(alphaNode->projRec()->ProjectID, p);
+    QCOMPARE(alphaNode->projRec()->CatagoryID, alpha);
+    QCOMPARE(alphaNode->projRec()->CatagoryName, QString("10 Alpha"));
+    QCOMPARE(alphaNode->projRec()->Description, QString("Alpha text"));
+
+    OutlineNode* bNode = findNode(m->ProjectTree, "B doc");
+    QCOMPARE(bNode->imageIndex(), 11);
+    QCOMPARE(bNode->selectedIndex(), 12);
+    const TReqRec* rec = bNode->reqRec();
+    QVERIFY(rec);
+    QCOMPARE(rec->RequirementID, b);
+    QCOMPARE(rec->ParentID, gamma);
+    QCOMPARE(rec->RequirementName, QString("B doc"));
+    QCOMPARE(rec->Owner, QString("BOB"));
+    QCOMPARE(rec->Version, 1.0);
+    QCOMPARE(rec->Status, QString("Submitted"));
+    QCOMPARE(rec->Priority, QString("Unassigned"));
+    QVERIFY(!rec->Created.isEmpty());
+    QCOMPARE(findNode(m->ProjectTree, "Moved")->level(), 3);
+
+    m->ExpandAll1Click();
+    for (OutlineNode* n = root; n; n = OutlineTree::nextNode(n))
+        QVERIFY2(n->childCount() == 0 || n->isExpanded(), qPrintable(n->text(0)));
+    m->CollapseAll1Click();
+    QVERIFY(root->isExpanded());
+    for (OutlineNode* n = OutlineTree::nextNode(root); n; n = OutlineTree::nextNode(n))
+        QVERIFY2(!n->isExpanded(), qPrintable(n->text(0)));
+    QVERIFY(f.dialogs.messages.isEmpty());
+}
+
+void TestWorkspace::stateImages_data()
+{
+    QTest::addColumn<int>("messages");
+    QTest::addColumn<int>("attachments");
+    QTest::addColumn<int>("state");
+    QTest::newRow("messages and attachments") << 1 << 1 << 3;
+    QTest::newRow("attachments") << 0 << 1 << 2;
+    QTest::newRow("messages") << 1 << 0 << 1;
+    QTest::newRow("neither") << 0 << 0 << -1;
+}
+
+void TestWorkspace::stateImages()
+{
+    QFETCH(int, messages);
+    QFETCH(int, attachments);
+    QFETCH(int, state);
+    ClientFixture f;
+    ProjectData data(f.db);
+    const int p = data.project("Plan");
+    const int c = data.catagory(p, "Cat");
+    const int d = data.document(c, 2, "Doc", messages, attachments);
+    data.document(d, 3, "Sub", messages, attachments);
+    f.start();
+    f.writeSettings();
+    QVERIFY(f.login("ADMIN", "ADMIN"));
+    choose(f.main(), "Plan");
+    QCOMPARE(findNode(f.main()->ProjectTree, "Doc")->stateIndex(), state);
+    QCOMPARE(findNode(f.main()->ProjectTree, "Sub")->stateIndex(), state);
+}
+
+void TestWorkspace::refreshShowsChangesMadeElsewhere()
+{
+    ClientFixture f;
+    ProjectData data(f.db);
+    const int p = data.project("Plan");
+    const int c = data.catagory(p, "Cat");
+    const int d = data.document(c, 2, "Doc", 1, 1);
+    f.start();
+    f.writeSettings();
+    QVERIFY(f.login("ADMIN", "ADMIN"));
+    TVellumark* m = f.main();
+    choose(m, "Plan");
+    m->ProjectTree->setCurrentItem(findNode(m->ProjectTree, "  ...Cat"));
+    QVERIFY(m->Pan_Catagory->isVisibleTo(m));
+    QCOMPARE(findNode(m->ProjectTree, "Doc")->stateIndex(), 3);
+
+    // Another workstation deletes the only attachment and adds a document.
+    f.db.exec("update requirements set Attachments = 0 where RequirementID = :d", {{"d", d}});
+    data.document(c, 2, "Added");
+    m->refreshlist1Click();
+
+    QCOMPARE(describe(m->ProjectTree), (QStringList{"Plan", "    ...Cat", "    Added", "    Doc"}));
+    QCOMPARE(findNode(m->ProjectTree, "Doc")->stateIndex(), 1);
+    // The panels stay as they were.
+    QVERIFY(m->Pan_Catagory->isVisibleTo(m));
+    QVERIFY(!m->Pan_Project_Overview->isVisibleTo(m));
+}
+
+void TestWorkspace::typedNameRebuildsAtEachChange()
+{
+    ClientFixture f;
+    ProjectData data(f.db);
+    const int p = data.project("Plan");
+    data.catagory(p, "Cat");
+    f.start();
+    f.writeSettings();
+    QVERIFY(f.login("ADMIN", "ADMIN"));
+    TVellumark* m = f.main();
+    choose(m, "Plan");
+    QCOMPARE(m->CurrentProjectID, p);
+
+    QLineEdit* typed = m->Combo_projects->lineEdit();
+    typed->selectAll();
+    QTest::keyClick(typed, Qt::Key_X);
+    QCOMPARE(describe(m->ProjectTree), QStringList{"x"});
+    QTest::keyClick(typed, Qt::Key_Y);
+    // A name that matches no project: that root alone, and no project.
+    QCOMPARE(describe(m->ProjectTree), QStringList{"xy"});
+    QCOMPARE(m->CurrentProjectID, 0);
+    QCOMPARE(m->ProjectTree->currentNode(), m->ProjectTree->rootNode());
+    QVERIFY(f.dialogs.messages.isEmpty());
+}
+
+void TestWorkspace::databaseErrorKeepsNodesBuiltSoFar()
+{
+    ClientFixture f;
+    ProjectData data(f.db);
+    const int p = data.project("Plan");
+    const int c = data.catagory(p, "A");
+    data.catagory(p, "B");
+    data.document(c, 2, "Doc");
+    f.start();
+    f.writeSettings();
+    QVERIFY(f.login("ADMIN", "ADMIN"));
+    f.db.exec("rename table requirements to requirements_gone");
+
+    choose(f.main(), "Plan");
+    QCOMPARE(f.dialogs.errors.size(), 1);
+    QVERIFY2(f.dialogs.errors.first().contains("requirements"), qPrintable(f.dialogs.errors.first()));
+    QCOMPARE(describe(f.main()->ProjectTree), (QStringList{"Plan", "    ...A", "    ...B"}));
+    QVERIFY(QApplication::overrideCursor() == nullptr);
+}
+
+void TestWorkspace::goToDocument()
+{
+    ClientFixture f;
+    ProjectData data(f.db);
+    const int p1 = data.project("One");
+    data.catagory(p1, "Cat one");
+    const int p2 = data.project("Two");
+    const int c2 = data.catagory(p2, "Cat two");
+    const int top = data.document(c2, 2, "Top");
+    const int deep = data.document(top, 3, "Deep");
+    f.start();
+    f.writeSettings();
+    QVERIFY(f.login("ADMIN", "ADMIN"));
+    TVellumark* m = f.main();
+    choose(m, "One");
+
+    // Not in the outline: nothing is selected, nothing is said.
+    m->GoToDocument("One", deep);
+    QCOMPARE(m->ProjectTree->currentNode(), m->ProjectTree->rootNode());
+    QCOMPARE(m->CurrentProjectID, p1);
+
+    // In another project: that project opens and the folded node is selected.
+    m->GoToDocument("Two", deep);
+    QCOMPARE(m->Combo_projects->currentText(), QString("Two"));
+    QCOMPARE(m->CurrentProjectID, p2);
+    OutlineNode* node = m->ProjectTree->currentNode();
+    QVERIFY(node && node->reqRec());
+    QCOMPARE(node->reqRec()->RequirementID, deep);
+    QVERIFY(node->isSelected());
+    QVERIFY(node->parentNode()->isExpanded());
+    QVERIFY(m->Pan_Req_Panel->isVisibleTo(m));
+    QCOMPARE(describe(m->ProjectTree).first(), QString("Two"));  // built once, under the new name
+    QVERIFY(f.dialogs.messages.isEmpty());
+}
+
+void TestWorkspace::panelsFollowSelection()
+{
+    ClientFixture f;
+    ProjectData data(f.db);
+    const int p = data.project("Plan");
+    const int c = data.catagory(p, "Cat", "What the category holds");
+    data.document(c, 2, "Doc");
+    f.start();
+    f.writeSettings();
+    QVERIFY(f.login("ADMIN", "ADMIN"));
+    TVellumark* m = f.main();
+    const QList<QAction*> fileItems{m->Print1, m->PrintSetup1, m->Save1, m->SaveAs1};
+    auto fileItemsEnabled = [&] {
+        int n = 0;
+        for (QAction* a : fileItems)
+            n += a->isEnabled();
+        return n;
+    };
+    auto shown = [m] {
+        QStringList s;
+        for (QFrame* panel : {m->Pan_Project_Overview, m->Pan_Catagory, m->Pan_Req_Panel})
+            if (panel->isVisibleTo(m))
+                s << panel->objectName();
+        return s;
+    };
+    choose(m, "Plan");
+    QCOMPARE(shown(), QStringList{"Pan_Project_Overview"});
+    QCOMPARE(fileItemsEnabled(), 0);
+    QCOMPARE(m->ProjectName->text(), QString("Plan"));
+    QCOMPARE(m->ProjectDescription->toPlainText(), QString("About Plan"));
+
+    m->ProjectTree->setCurrentItem(findNode(m->ProjectTree, "  ...Cat"));
+    QCOMPARE(shown(), QStringList{"Pan_Catagory"});
+    QCOMPARE(fileItemsEnabled(), 0);
+    QCOMPARE(m->CurrentCatagoryID, c);
+    QCOMPARE(m->CatagoryName->text(), QString("Cat"));
+    QCOMPARE(m->CatagoryDescription->toPlainText(), QString("What the category holds"));
+    QVERIFY(!m->CatagoryName->isModified());
+    QVERIFY(!m->CatagoryDescription->document()->isModified());
+
+    m->ProjectTree->setCurrentItem(findNode(m->ProjectTree, "Doc"));
+    QCOMPARE(shown(), QStringList{"Pan_Req_Panel"});
+    QCOMPARE(fileItemsEnabled(), 4);
+    QCOMPARE(m->CurrentCatagoryID, c);
+
+    m->ProjectTree->setCurrentItem(m->ProjectTree->rootNode());
+    QCOMPARE(shown(), QStringList{"Pan_Project_Overview"});
+    QCOMPARE(fileItemsEnabled(), 0);
+    QVERIFY(f.dialogs.messages.isEmpty());
+}
+
+void TestWorkspace::projectPanelRights_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<bool>("editable");
+    QTest::addColumn<QStringList>("managerItems");
+    QTest::newRow("manager") << "BOB" << true << QStringList{"ADMIN", "BOB", "CAROL"};
+    QTest::newRow("member") << "CAROL" << false << QStringList{};
+    QTest::newRow("administrator") << "ADMIN" << false << QStringList{};
+}
+
+void TestWorkspace::projectPanelRights()
+{
+    QFETCH(QString, user);
+    QFETCH(bool, editable);
+    QFETCH(QStringList, managerItems);
+    ClientFixture f;
+    ProjectData data(f.db);
+    f.addUser("BOB", "pw");
+    f.addUser("CAROL", "pw");
+    const int p = data.project("Plan", "BOB", {"carol", "BOB", "admin"});
+    data.catagory(p, "Cat");
+    f.start();
+    f.writeSettings();
+    QVERIFY(f.login(user, user == "ADMIN" ? "ADMIN" : "pw"));
+    TVellumark* m = f.main();
+    choose(m, "Plan");
+
+    QCOMPARE(m->IsProjectManager, editable);
+    QCOMPARE(m->ProjectName->isEnabled(), editable);
+    QCOMPARE(m->ProjectDescription->isEnabled(), editable);
+    QCOMPARE(m->ProjectManager->isEnabled(), editable);
+    QCOMPARE(items(m->ProjectManager), managerItems);
+    QCOMPARE(m->ProjectManager->currentText(), QString("BOB"));
+    QVERIFY(!m->ProjectDescription->document()->isModified());
+
+    m->ProjectTree->setCurrentItem(findNode(m->ProjectTree, "  ...Cat"));
+    QCOMPARE(m->CatagoryName->isEnabled(), editable);
+    QCOMPARE(m->CatagoryDescription->isEnabled(), editable);
+    QVERIFY(f.dialogs.messages.isEmpty());
+}
+
+void TestWorkspace::hitTestTellsNodePartsApart()
+{
+    ClientFixture f;
+    ProjectData data(f.db);
+    const int p = data.project("Plan");
+    const int c = data.catagory(p, "Cat");
+    const int d = data.document(c, 2, "Marked document", 1, 1);
+    data.document(d, 3, "Plain");
+    f.start();
+    f.writeSettings();
+    QVERIFY(f.login("ADMIN", "ADMIN"));
+    TVellumark* m = f.main();
+    choose(m, "Plan");
+    m->ExpandAll1Click();
+    m->Splitter1->setSizes({600, 300});
+    OutlineTree* tree = m->ProjectTree;
+    QVERIFY(QTest::qWaitForWindowExposed(m));
+
+    OutlineNode* marked = findNode(tree, "Marked document");
+    const OutlineTree::NodeRects r = tree->nodeRects(marked);
+    QVERIFY(!r.state.isEmpty() && !r.icon.isEmpty() && !r.label.isEmpty());
+    QCOMPARE(r.state.width(), 28);
+    QVERIFY(r.state.right() < r.icon.left());
+    QVERIFY(r.icon.right() < r.label.left());
+    QVERIFY(r.label.right() + 10 < tree->viewport()->width());
+
+    const int y = r.label.center().y();
+    const QList<QPair<QPoint, OutlineTree::Part>> probes{
+        {{2, y}, OutlineTree::Part::Indent},
+        {{r.state.left() - tree->indentation() / 2, y}, OutlineTree::Part::Button},
+        {r.state.center(), OutlineTree::Part::StateIcon},
+        {r.icon.center(), OutlineTree::Part::Icon},
+        {r.label.center(), OutlineTree::Part::Label},
+        {{r.label.right() + 5, y}, OutlineTree::Part::RightOfLabel},
+        {{tree->viewport()->width() - 2, y}, OutlineTree::Part::RightOfLabel},
+    };
+    for (const auto& [point, part] : probes) {
+        const OutlineTree::Hit hit = tree->hitTest(point);
+        QCOMPARE(hit.node, marked);
+        QVERIFY2(hit.part == part, qPrintable(QString("at %1,%2").arg(point.x()).arg(point.y())));
+    }
+
+    // Without a state image the picture starts where the state image would be.
+    OutlineNode* plain = findNode(tree, "Plain");
+    const OutlineTree::NodeRects pr = tree->nodeRects(plain);
+    QVERIFY(pr.state.isEmpty());
+    QCOMPARE(tree->hitTest(pr.icon.center()).part, OutlineTree::Part::Icon);
+    QCOMPARE(tree->hitTest(pr.label.center()).part, OutlineTree::Part::Label);
+    // Leaf: its indent has no button.
+    QCOMPARE(tree->hitTest({pr.icon.left() - tree->indentation() / 2, pr.icon.center().y()}).part,
+             OutlineTree::Part::Indent);
+    const OutlineTree::Hit below = tree->hitTest({20, pr.row.bottom() + 30});
+    QVERIFY(!below.node);
+    QCOMPARE(below.part, OutlineTree::Part::Nowhere);
+}
+
+void TestWorkspace::imageListsHoldEveryPictureInUse()
+{
+    ClientFixture f;
+    f.start();
+    TVellumark* m = f.main();
+    for (int i : {0, 2, 3, 5, 6, 8, 10, 11, 12}) {
+        const QPixmap p = m->ImageList1.pixmap(i);
+        QCOMPARE(p.size(), QSize(16, 16));
+        QVERIFY2(imageHasInk(p), qPrintable(QString::number(i)));
+    }
+    QVERIFY(m->ImageList1.pixmap(11).toImage() != m->ImageList1.pixmap(12).toImage());
+    QVERIFY(m->ImageList1.pixmap(3).toImage() != m->ImageList1.pixmap(2).toImage());
+    QVERIFY(m->ImageList1.pixmap(8).toImage() != m->ImageList1.pixmap(0).toImage());
+    QList<QImage> marks;
+    for (int i : {1, 2, 3}) {
+        const QPixmap p = m->DocStates.pixmap(i);
+        QCOMPARE(p.size(), QSize(28, 16));
+        QVERIFY(imageHasInk(p));
+        QVERIFY(!marks.contains(p.toImage()));
+        marks << p.toImage();
+    }
+    QCOMPARE(m->PageControl_Project->tabIcon(0).pixmap(16).toImage(), m->ImageList1.pixmap(8).toImage());
+    QCOMPARE(m->Tab_Control->tabIcon(2).pixmap(16).toImage(), m->ImageList1.pixmap(10).toImage());
+}
+
+QTEST_MAIN(TestWorkspace)
+#include "test_workspace.moc"
