@@ -35,6 +35,13 @@ case "$cmd" in
     if pid_running && admin ping >/dev/null 2>&1; then
       exit 0
     fi
+    # This server's own configuration file: the shared settings and its data folder, where a set-up
+    # program looks for the datadir= line. Written once; later edits (the installer's) stay.
+    if [ ! -f "$dir/my.cnf" ]; then
+      printf '# Settings of the server whose data is in %s.\n!include %s\n[mysqld]\ndatadir=%s\n' \
+        "$dir" "$cnf" "$dir/data" >"$dir/my.cnf"
+    fi
+    cnf="$dir/my.cnf"
     if [ ! -d "$dir/data/mysql" ]; then
       rm -rf "$dir/data"
       mariadb-install-db --defaults-file="$cnf" --datadir="$dir/data" --user="$me" \
