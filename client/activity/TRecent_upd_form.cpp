@@ -56,9 +56,11 @@ TRecent_upd_form::TRecent_upd_form(AppWindows& windows) : w(windows)
     DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
     DBGrid1->setShowGrid(false);
+    DBGrid1->setWordWrap(false);
     DBGrid1->verticalHeader()->hide();
     DBGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     DBGrid1->horizontalHeader()->setHighlightSections(false);
+    DBGrid1->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     DBGrid1->horizontalHeader()->setStyleSheet(
         "QHeaderView::section { background-color: #a6caf0; font-weight: bold; border: none; padding: 2px; }");
     QPalette pal = DBGrid1->palette();

@@ -174,6 +174,10 @@ void buildWorkspace(TVellumark& m)
     m.ImageList1 = makeImageList1();
     m.DocStates = makeDocStates();
     m.ProjectTree->setImageLists(&m.ImageList1, &m.DocStates);
+    // The navigator's white caption colour would hide the expand buttons on the tree's white ground.
+    QPalette pal = m.ProjectTree->palette();
+    pal.setColor(QPalette::WindowText, pal.color(QPalette::Text));
+    m.ProjectTree->setPalette(pal);
 
     buildProjectPanel(m);
     buildCatagoryPanel(m);
