@@ -58,7 +58,8 @@ void TVellumark::BuildProjectTree(const QString& projectName)
         rec.CatagoryID = int(q.integer("CatagoryID"));
         rec.CatagoryName = q.text("CatagoryName");
         rec.Description = q.text("Description");
-        auto* node = new OutlineNode("  ..." + rec.CatagoryName, OutlineImage::Catagory, OutlineImage::CatagorySelected);
+        auto* node =
+            new OutlineNode("  ..." + rec.CatagoryName, OutlineImage::Catagory, OutlineImage::CatagorySelected);
         node->setRecord(rec);
         root->addChild(node);
     }
