@@ -8,6 +8,7 @@
 #include "platform/Shell.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -16,6 +17,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRegularExpression>
+#include <QSplitter>
 #include <QTreeWidget>
 
 namespace {
@@ -41,6 +43,40 @@ void eraseLikeBatch(const QString& dir, const QByteArray& batch)
         for (const QString& name : names)
             folder.remove(name);
     }
+}
+// Gives a vertical splitter's first pane its height once the splitter has room for both panes:
+// before that, sizes given to a splitter count only as proportions. Later growth goes to the second pane.
+void keepFirstPaneHeight(QSplitter* splitter, int height)
+{
+    splitter->setStretchFactor(0, 0);
+    splitter->setStretchFactor(1, 1);
+    struct Sizer : QObject {
+        QSplitter* splitter;
+        int height;
+        bool tryApply()
+        {
+            const int room = splitter->height() - splitter->handleWidth();
+            if (room < height + splitter->widget(1)->minimumSizeHint().height())
+                return false;
+            splitter->setSizes({height, room - height});
+            return true;
+        }
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::Resize && tryApply())
+                deleteLater();
+            return false;
+        }
+    };
+    auto* sizer = new Sizer;
+    sizer->splitter = splitter;
+    sizer->height = height;
+    if (sizer->tryApply()) {
+        delete sizer;
+        return;
+    }
+    sizer->setParent(splitter);
+    splitter->installEventFilter(sizer);
 }
 }  // namespace
 
@@ -70,8 +106,7 @@ void TVellumark::FormCreate()
     Pan_Project_Overview->show();
     Pan_Catagory->hide();
     Pan_Req_Panel->hide();
-    Pan_tabContent->setMinimumHeight(0);
-    Pan_tabContent->resize(Pan_tabContent->width(), 250);
+    keepFirstPaneHeight(Splitter_Req, 250);
 
     cmbFont->clear();
     cmbFont->addItems(QFontDatabase::families());

@@ -28,6 +28,7 @@
 #include <QToolButton>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QTimer>
 #include <QtTest>
@@ -118,6 +119,10 @@ void TestApp::mainWindowAfterStart()
     QVERIFY(m->WorkDir.endsWith(QDir::separator()));
     QVERIFY(m->cmbFont->count() > 0);
     QCOMPARE(m->speedPanel->height(), 46);
+    m->Pan_Content->show();  // as when a document is selected
+    m->Pan_Project_Overview->hide();
+    m->Pan_Req_Panel->show();
+    QTRY_COMPARE(m->Splitter_Req->sizes().value(0), 250);  // the tabs above the editor
     QCOMPARE(m->StatusPanel0->text(), QString("Ready"));
     QCOMPARE(m->StatusPanel0->width(), 500);
     QCOMPARE(m->StatusPanel1->text(), QString("Halcyra"));
