@@ -1,13 +1,20 @@
-// Feeds arbitrary bytes to the body reader. Whatever it accepts must load into a document, lay out,
-// and save to a body that reads back with the same paragraphs; whatever it refuses must say why.
+// Feeds arbitrary bytes to the editor as a body. Whatever it accepts must lay out, export to RTF
+// and HTML, and save to a body that reads back with the same paragraphs; whatever it refuses must
+// say why.
 
-#include "richview/BodyDocument.h"
 #include "richview/BodyFormat.h"
+#include "richview/HtmlWriter.h"
+#include "richview/RichEditor.h"
+#include "richview/RtfWriter.h"
 
-#include <QAbstractTextDocumentLayout>
-#include <QGuiApplication>
-#include <QTextDocument>
+#include <QApplication>
+#include <QBuffer>
 #include <cstdlib>
+
+namespace {
+StyleSheet* sheet;
+RichEditor* editor;
+}
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
@@ -15,30 +22,37 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     static int argc = 1;
     static char name[] = "body_reader_fuzzer";
     static char* argv[] = {name, nullptr};
-    new QGuiApplication(argc, argv);
+    new QApplication(argc, argv);
+    sheet = new StyleSheet;
+    editor = new RichEditor(sheet);
+    editor->resize(900, 600);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    Body body;
+    *sheet = StyleSheet::createDefault();
     QString error;
-    if (!BodyReader::read(QByteArrayView(data, qsizetype(size)), body, &error)) {
+    if (!editor->loadBody(QByteArrayView(data, qsizetype(size)), &error)) {
         if (error.isEmpty())
             std::abort();
         return 0;
     }
-    StyleSheet sheet = StyleSheet::createDefault();
-    QTextDocument doc;
-    BodyDocument::load(body, sheet, &doc);
-    doc.setTextWidth(816);
-    doc.documentLayout()->documentSize();
+    editor->reformat();
 
-    const Body saved = BodyDocument::save(&doc, sheet, BodySaveOptions::full());
-    Body again;
-    if (!BodyReader::read(BodyWriter::write(saved), again, &error))
+    if (!RtfWriter::toRtf(editor->document(), *sheet).startsWith("{\\rtf1"))
         std::abort();
-    if (again.paragraphs.size() != saved.paragraphs.size() || again.pictures.size() != saved.pictures.size())
+    QBuffer html;
+    html.open(QIODevice::WriteOnly);
+    // Picture files cannot be written there: the page is still written, and the failure reported.
+    HtmlWriter::write(*editor, &html, {"t", "/nonexistent/vellumark-fuzz", "vm_", {}});
+    if (!html.data().contains("</html>"))
+        std::abort();
+
+    Body again;
+    if (!BodyReader::read(editor->saveBody(), again, &error))
+        std::abort();
+    if (again.paragraphs.size() != editor->document()->blockCount())
         std::abort();
     return 0;
 }

@@ -5,6 +5,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextFrame>
 
 namespace {
 
@@ -69,12 +70,16 @@ void load(const Body& body, StyleSheet& sheet, QTextDocument* doc)
 
     const bool undo = doc->isUndoRedoEnabled();
     doc->setUndoRedoEnabled(false);
-    doc->clear();
     PictureStore* pictures = PictureStore::of(doc);
     pictures->clear();
 
     QTextCursor c(doc);
     c.beginEditBlock();
+    // Cleared inside the edit block, the document is new to its layout as a whole, which then lays it
+    // out lazily (the part in view first) instead of all at once. The page's margins stay.
+    const QTextFrameFormat page = doc->rootFrame()->frameFormat();
+    doc->clear();
+    doc->rootFrame()->setFrameFormat(page);
     bool first = true;
     for (const BodyParagraph& para : body.paragraphs) {
         const QTextBlockFormat& bf = blocks(paraMap(para.paraStyle));

@@ -72,7 +72,7 @@ int DocumentPrinter::formatPages(QPrinter* printer)
     frame.setBottomMargin(mmToPixels(m_margins.bottom()));
     doc->rootFrame()->setFrameFormat(frame);
     doc->setPageSize(m_paper.size());
-    doc->documentLayout()->documentSize();  // lays out everything now
+    doc->documentLayout()->pageCount();  // lays out everything now
 
     m_pageCount = doc->pageCount();
     for (int page = 1; page <= m_pageCount; ++page)

@@ -190,8 +190,8 @@ int RichEditor::itemCount() const
 
 void RichEditor::reformat()
 {
-    // The document layout finishes any pending layout before it reports the size.
-    document()->documentLayout()->documentSize();
+    // Asking for the page count makes the layout finish whatever it has left to do.
+    document()->documentLayout()->pageCount();
 }
 
 bool RichEditor::isModified() const { return document()->isModified(); }
@@ -210,6 +210,8 @@ int RichEditor::currentParaStyle() const
 
 void RichEditor::checkCurrentStyles()
 {
+    if (m_swapping)
+        return;
     QTextCursor c = textCursor();
     // After a picture the caret would carry the picture's format into typed text.
     if (!c.hasSelection() && isPicture(c.charFormat()))
@@ -371,7 +373,21 @@ bool RichEditor::loadBody(QByteArrayView data, QString* error)
     Body body;
     if (!BodyReader::read(data, body, error))
         return false;
-    BodyDocument::load(body, *m_styles, document());
+    // The document is filled while the editor looks at a stand-in: its caret would be carried to the
+    // end, and bringing it back would make it lay out everything at once. Back in the editor, the
+    // document is laid out lazily, the part in view first.
+    QTextDocument* doc = document();
+    QObject* owner = doc->parent();
+    doc->setParent(nullptr);  // or setDocument would delete it
+    QTextDocument standIn;
+    m_swapping = true;  // the stand-in's caret is nobody's business
+    setDocument(&standIn);
+    BodyDocument::load(body, *m_styles, doc);
+    setDocument(doc);
+    m_swapping = false;
+    doc->setParent(owner);
+    doc->documentLayout()->setPaintDevice(viewport());
+    setTextCursor(QTextCursor(doc));  // not the stand-in's format for typing
     document()->setDefaultFont(m_styles->textStyle(0).font());
     if (body.background)
         m_background = *body.background;
@@ -383,7 +399,6 @@ bool RichEditor::loadBody(QByteArrayView data, QString* error)
     applyPageLayout();
     document()->setUndoRedoEnabled(true);
     setBackgroundColor(m_background);
-    moveCursor(QTextCursor::Start);
     setModified(false);
     checkCurrentStyles();
     return true;

@@ -9,6 +9,7 @@
 //
 // Typing continues the style at the caret; pasted or dropped content goes in as plain text in that
 // style. Lengths are pixels at 96 per inch. Fixed text width 672 with margins of 72 by default.
+// A viewer is an editor made read-only (setReadOnly).
 
 #include "richview/Body.h"
 #include "richview/StyleSheet.h"
@@ -131,4 +132,5 @@ private:
     QStringList m_properties;
     int m_lastTextStyle = -1;
     int m_lastParaStyle = -1;
+    bool m_swapping = false;
 };
