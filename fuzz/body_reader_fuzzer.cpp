@@ -14,7 +14,7 @@
 namespace {
 StyleSheet* sheet;
 RichEditor* editor;
-}
+} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {

@@ -59,8 +59,9 @@ QList<int> paraStyles(StyleSheet& sheet)
 
 QString words(QRandomGenerator& random, int length)
 {
-    static const QStringList vocabulary{"project", "document", "the", "requirement", "shall", "and", "of",
-                                        "interface", "data", "user", "système", "größe", "value", "a", "to"};
+    static const QStringList vocabulary{"project", "document", "the",       "requirement", "shall",
+                                        "and",     "of",       "interface", "data",        "user",
+                                        "système", "größe",    "value",     "a",           "to"};
     QString out;
     while (out.size() < length)
         out += vocabulary[random.bounded(int(vocabulary.size()))] + QLatin1Char(' ');
@@ -110,7 +111,7 @@ double peakMegabytes()
 {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024.0;  // kilobytes on Linux
+    return usage.ru_maxrss / 1024.0; // kilobytes on Linux
 }
 
 double median(QList<double> v)
@@ -169,7 +170,12 @@ Figures runCase(bool pictures, int megabytes)
 
 QString line(const Figures& f)
 {
-    return QStringLiteral("%1 %2 %3 %4 %5").arg(f.bytes).arg(f.saveMs, 0, 'f', 1).arg(f.loadMs, 0, 'f', 1).arg(f.layoutMs, 0, 'f', 1).arg(f.peakMb, 0, 'f', 1);
+    return QStringLiteral("%1 %2 %3 %4 %5")
+        .arg(f.bytes)
+        .arg(f.saveMs, 0, 'f', 1)
+        .arg(f.loadMs, 0, 'f', 1)
+        .arg(f.layoutMs, 0, 'f', 1)
+        .arg(f.peakMb, 0, 'f', 1);
 }
 
 Figures parse(const QString& s)
@@ -181,7 +187,7 @@ Figures parse(const QString& s)
     return f;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -204,7 +210,12 @@ int main(int argc, char** argv)
     const QList<Case> cases{{"text 1 MB", "text", 1}, {"text 16 MB", "text", 16}, {"pictures 16 MB", "pictures", 16}};
     QList<Figures> results;
     out << QStringLiteral("%1 %2 %3 %4 %5 %6\n")
-               .arg("case", -16).arg("body bytes", 11).arg("save ms", 9).arg("load ms", 9).arg("layout ms", 10).arg("peak MB", 8);
+               .arg("case", -16)
+               .arg("body bytes", 11)
+               .arg("save ms", 9)
+               .arg("load ms", 9)
+               .arg("layout ms", 10)
+               .arg("peak MB", 8);
     for (const Case& c : cases) {
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -213,15 +224,22 @@ int main(int argc, char** argv)
         const Figures f = parse(QString::fromLatin1(child.readAllStandardOutput()).trimmed());
         results << f;
         out << QStringLiteral("%1 %2 %3 %4 %5 %6\n")
-                   .arg(c.name, -16).arg(f.bytes, 11).arg(f.saveMs, 9, 'f', 1).arg(f.loadMs, 9, 'f', 1)
-                   .arg(f.layoutMs, 10, 'f', 1).arg(f.peakMb, 8, 'f', 1);
+                   .arg(c.name, -16)
+                   .arg(f.bytes, 11)
+                   .arg(f.saveMs, 9, 'f', 1)
+                   .arg(f.loadMs, 9, 'f', 1)
+                   .arg(f.layoutMs, 10, 'f', 1)
+                   .arg(f.peakMb, 8, 'f', 1);
         out.flush();
     }
     const Figures& small = results[0];
     const Figures& large = results[1];
     const double size = double(large.bytes) / small.bytes;
     out << QStringLiteral("16 MB / 1 MB text: size x%1, save x%2, load x%3, layout x%4, peak memory x%5\n")
-               .arg(size, 0, 'f', 1).arg(large.saveMs / small.saveMs, 0, 'f', 1).arg(large.loadMs / small.loadMs, 0, 'f', 1)
-               .arg(large.layoutMs / small.layoutMs, 0, 'f', 1).arg(large.peakMb / small.peakMb, 0, 'f', 1);
+               .arg(size, 0, 'f', 1)
+               .arg(large.saveMs / small.saveMs, 0, 'f', 1)
+               .arg(large.loadMs / small.loadMs, 0, 'f', 1)
+               .arg(large.layoutMs / small.layoutMs, 0, 'f', 1)
+               .arg(large.peakMb / small.peakMb, 0, 'f', 1);
     return 0;
 }

@@ -13,23 +13,23 @@
 #include <optional>
 
 struct BodyPicture {
-    QByteArray format;  // "png", "jpeg", "gif" or "bmp"
-    QByteArray data;    // the encoded picture, as it was inserted
-    int width = 0;      // shown size in pixels
+    QByteArray format; // "png", "jpeg", "gif" or "bmp"
+    QByteArray data;   // the encoded picture, as it was inserted
+    int width = 0;     // shown size in pixels
     int height = 0;
 };
 
 struct BodyItem {
     enum class Kind : quint8 { Text = 1, Picture = 2 };
     Kind kind = Kind::Text;
-    int style = 0;     // text style number (a picture keeps the style of the text around it)
-    QString text;      // Text: no line or paragraph breaks
-    int picture = -1;  // Picture: index into Body::pictures
+    int style = 0;    // text style number (a picture keeps the style of the text around it)
+    QString text;     // Text: no line or paragraph breaks
+    int picture = -1; // Picture: index into Body::pictures
 };
 
 struct BodyParagraph {
     int paraStyle = 0;
-    QList<BodyItem> items;  // an empty paragraph holds one empty text item carrying its style
+    QList<BodyItem> items; // an empty paragraph holds one empty text item carrying its style
 };
 
 struct BodyLayout {
@@ -44,7 +44,7 @@ struct BodyLayout {
 struct Body {
     std::optional<QList<TextStyle>> textStyles;
     std::optional<QList<ParaStyle>> paraStyles;
-    std::optional<QColor> background;  // invalid colour: none
+    std::optional<QColor> background; // invalid colour: none
     std::optional<BodyLayout> layout;
     std::optional<QStringList> properties;
     QList<BodyParagraph> paragraphs;
@@ -59,7 +59,7 @@ struct BodySaveOptions {
     bool background = true;
     bool layout = true;
     bool properties = true;
-    bool pictures = true;  // embedded; without it pictures are left out
+    bool pictures = true; // embedded; without it pictures are left out
 
     static BodySaveOptions full() { return {}; }
     static BodySaveOptions withoutStyles() { return {false, false, false, false, true, true}; }

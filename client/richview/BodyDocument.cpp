@@ -1,4 +1,5 @@
 #include "richview/BodyDocument.h"
+
 #include "richview/PictureStore.h"
 #include "richview/StyleFormats.h"
 
@@ -36,8 +37,7 @@ private:
 };
 
 // Formats made once per style number: a large body uses few styles many times.
-template <typename Format, typename Make>
-class FormatCache {
+template <typename Format, typename Make> class FormatCache {
 public:
     explicit FormatCache(Make make) : m_make(make) {}
     const Format& operator()(int n)
@@ -53,7 +53,7 @@ private:
     QHash<int, Format> m_cache;
 };
 
-}  // namespace
+} // namespace
 
 namespace BodyDocument {
 
@@ -122,7 +122,7 @@ Body save(const QTextDocument* doc, const StyleSheet& sheet, const BodySaveOptio
     if (options.paraStyles)
         body.paraStyles = sheet.paraStyles();
     const PictureStore* pictures = PictureStore::find(doc);
-    QHash<QString, int> pictureIndex;  // one copy of a picture shown several times
+    QHash<QString, int> pictureIndex; // one copy of a picture shown several times
 
     body.paragraphs.reserve(doc->blockCount());
     for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
@@ -160,4 +160,4 @@ Body save(const QTextDocument* doc, const StyleSheet& sheet, const BodySaveOptio
     return body;
 }
 
-}  // namespace BodyDocument
+} // namespace BodyDocument

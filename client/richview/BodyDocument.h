@@ -18,4 +18,4 @@ void load(const Body& body, StyleSheet& sheet, QTextDocument* doc);
 // Background, layout and properties are the editor's to fill in.
 Body save(const QTextDocument* doc, const StyleSheet& sheet, const BodySaveOptions& options);
 
-}  // namespace BodyDocument
+} // namespace BodyDocument

@@ -10,7 +10,7 @@
 namespace BodyFormat {
 inline constexpr char Magic[4] = {'V', 'M', 'B', 'D'};
 inline constexpr quint16 Version = 1;
-}  // namespace BodyFormat
+} // namespace BodyFormat
 
 class BodyWriter {
 public:

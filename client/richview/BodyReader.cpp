@@ -7,12 +7,15 @@
 namespace {
 
 // Values outside these bounds are pulled inside: a damaged number must not reach the layout.
-constexpr int MaxLength = 100000;  // pixels: indents, tab positions, margins, widths
-constexpr int MaxFontSize = 1638;  // points
+constexpr int MaxLength = 100000; // pixels: indents, tab positions, margins, widths
+constexpr int MaxFontSize = 1638; // points
 constexpr int MaxPictureSide = 16384;
 constexpr quint32 MaxTabs = 256;
 
-int bounded(qint32 v, int lo, int hi) { return std::clamp<qint32>(v, lo, hi); }
+int bounded(qint32 v, int lo, int hi)
+{
+    return std::clamp<qint32>(v, lo, hi);
+}
 
 // Reads little-endian values from a window of the input. The first failure sticks: later reads
 // answer zero, so callers check ok() only where a loop or a decision depends on it.
@@ -94,7 +97,10 @@ public:
     {
         const quint32 n = u32();
         if (ok() && qsizetype(n) > m_left / minSize) {
-            fail(QStringLiteral("The body is damaged: %1 %2 declared in %3 bytes.").arg(n).arg(QLatin1String(what)).arg(m_left));
+            fail(QStringLiteral("The body is damaged: %1 %2 declared in %3 bytes.")
+                     .arg(n)
+                     .arg(QLatin1String(what))
+                     .arg(m_left));
             return 0;
         }
         return n;
@@ -210,7 +216,7 @@ void readItem(Input& in, quint8 kind, BodyParagraph& para, Body& body)
         p.height = r.i32();
         const QByteArrayView data = r.bytes();
         if (!r.ok() || !PictureStore::isKnownFormat(p.format, data))
-            return;  // unknown or damaged picture: skipped
+            return; // unknown or damaged picture: skipped
         if (p.width <= 0 || p.height <= 0)
             return;
         p.width = std::min(p.width, MaxPictureSide);
@@ -244,7 +250,7 @@ void readParagraphs(Input& in, Body& body)
     }
 }
 
-}  // namespace
+} // namespace
 
 bool BodyReader::read(QByteArrayView data, Body& out, QString* error)
 {

@@ -81,7 +81,7 @@ void writeParaStyle(Output& o, const ParaStyle& s)
     o.end(rec);
 }
 
-}  // namespace
+} // namespace
 
 QByteArray BodyWriter::write(const Body& body)
 {

@@ -1,4 +1,5 @@
 #include "richview/DocumentPrinter.h"
+
 #include "richview/PictureStore.h"
 #include "richview/RichEditor.h"
 
@@ -20,12 +21,18 @@ std::unique_ptr<QTextDocument> copyOf(const QTextDocument* doc)
     return copy;
 }
 
-qreal mmToPixels(qreal mm) { return mm / 25.4 * 96.0; }
+qreal mmToPixels(qreal mm)
+{
+    return mm / 25.4 * 96.0;
+}
 
 // Paints on the whole paper, so that the margins count from its edges; restores the setting after.
 class FullPage {
 public:
-    explicit FullPage(QPrinter* printer) : m_printer(printer), m_was(printer->fullPage()) { printer->setFullPage(true); }
+    explicit FullPage(QPrinter* printer) : m_printer(printer), m_was(printer->fullPage())
+    {
+        printer->setFullPage(true);
+    }
     ~FullPage() { m_printer->setFullPage(m_was); }
 
 private:
@@ -33,13 +40,16 @@ private:
     bool m_was;
 };
 
-}  // namespace
+} // namespace
 
 DocumentPrinter::DocumentPrinter(QObject* parent) : QObject(parent) {}
 
 DocumentPrinter::~DocumentPrinter() = default;
 
-void DocumentPrinter::setSource(const RichEditor* editor) { setSource(editor ? editor->document() : nullptr); }
+void DocumentPrinter::setSource(const RichEditor* editor)
+{
+    setSource(editor ? editor->document() : nullptr);
+}
 
 void DocumentPrinter::setSource(const QTextDocument* doc)
 {
@@ -72,7 +82,7 @@ int DocumentPrinter::formatPages(QPrinter* printer)
     frame.setBottomMargin(mmToPixels(m_margins.bottom()));
     doc->rootFrame()->setFrameFormat(frame);
     doc->setPageSize(m_paper.size());
-    doc->documentLayout()->pageCount();  // lays out everything now
+    doc->documentLayout()->pageCount(); // lays out everything now
 
     m_pageCount = doc->pageCount();
     for (int page = 1; page <= m_pageCount; ++page)

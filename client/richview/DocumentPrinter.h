@@ -51,8 +51,8 @@ private:
 
     QMarginsF m_margins{20, 20, 20, 20};
     std::unique_ptr<QTextDocument> m_source;
-    std::unique_ptr<QTextDocument> m_pages;  // the source laid out for the printer
-    QRectF m_paper;                          // device pixels the pagination was made for
+    std::unique_ptr<QTextDocument> m_pages; // the source laid out for the printer
+    QRectF m_paper;                         // device pixels the pagination was made for
     int m_resolution = 0;
     int m_pageCount = 0;
 };

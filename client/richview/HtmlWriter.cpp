@@ -1,4 +1,5 @@
 #include "richview/HtmlWriter.h"
+
 #include "richview/PictureStore.h"
 #include "richview/RichEditor.h"
 #include "richview/StyleFormats.h"
@@ -21,22 +22,37 @@ QString escaped(const QString& text)
     out.reserve(text.size() + 16);
     for (QChar c : text) {
         switch (c.unicode()) {
-        case '<': out += QLatin1String("&lt;"); break;
-        case '>': out += QLatin1String("&gt;"); break;
-        case '&': out += QLatin1String("&amp;"); break;
-        case '"': out += QLatin1String("&quot;"); break;
-        case QChar::LineSeparator: out += QLatin1String("<br>"); break;
-        default: out += c;
+        case '<':
+            out += QLatin1String("&lt;");
+            break;
+        case '>':
+            out += QLatin1String("&gt;");
+            break;
+        case '&':
+            out += QLatin1String("&amp;");
+            break;
+        case '"':
+            out += QLatin1String("&quot;");
+            break;
+        case QChar::LineSeparator:
+            out += QLatin1String("<br>");
+            break;
+        default:
+            out += c;
         }
     }
     return out;
 }
 
-QString cssColor(const QColor& c) { return c.name(QColor::HexRgb); }
+QString cssColor(const QColor& c)
+{
+    return c.name(QColor::HexRgb);
+}
 
 QString textCss(const TextStyle& s)
 {
-    QString css = QStringLiteral("font-family: '%1'; font-size: %2pt;").arg(QString(s.fontName).remove('\''), QString::number(s.size));
+    QString css = QStringLiteral("font-family: '%1'; font-size: %2pt;")
+                      .arg(QString(s.fontName).remove('\''), QString::number(s.size));
     css += s.bold ? QLatin1String(" font-weight: bold;") : QLatin1String(" font-weight: normal;");
     css += s.italic ? QLatin1String(" font-style: italic;") : QLatin1String(" font-style: normal;");
     QStringList decoration;
@@ -44,7 +60,8 @@ QString textCss(const TextStyle& s)
         decoration << QStringLiteral("underline");
     if (s.strikeOut)
         decoration << QStringLiteral("line-through");
-    css += QStringLiteral(" text-decoration: %1;").arg(decoration.isEmpty() ? QStringLiteral("none") : decoration.join(' '));
+    css += QStringLiteral(" text-decoration: %1;")
+               .arg(decoration.isEmpty() ? QStringLiteral("none") : decoration.join(' '));
     css += QStringLiteral(" color: %1;").arg(cssColor(s.color));
     if (s.backColor.isValid())
         css += QStringLiteral(" background-color: %1;").arg(cssColor(s.backColor));
@@ -64,9 +81,12 @@ QString paraCss(const ParaStyle& s)
     return css;
 }
 
-QString extension(const QByteArray& format) { return format == "jpeg" ? QStringLiteral("jpg") : QString::fromLatin1(format); }
+QString extension(const QByteArray& format)
+{
+    return format == "jpeg" ? QStringLiteral("jpg") : QString::fromLatin1(format);
+}
 
-}  // namespace
+} // namespace
 
 bool HtmlWriter::write(const QTextDocument* doc, const StyleSheet& sheet, QIODevice* out, const Options& options,
                        QString* error)
@@ -85,7 +105,7 @@ bool HtmlWriter::write(const QTextDocument* doc, const StyleSheet& sheet, QIODev
     const bool relative = !pageFolder.isEmpty() && imageDir.absolutePath() == QDir(pageFolder).absolutePath();
 
     const PictureStore* pictures = PictureStore::find(doc);
-    QHash<QString, QString> written;  // picture name -> its reference in the page
+    QHash<QString, QString> written; // picture name -> its reference in the page
     int number = 1;
     auto pictureRef = [&](const QString& name) -> QString {
         auto known = written.constFind(name);
@@ -101,8 +121,9 @@ bool HtmlWriter::write(const QTextDocument* doc, const StyleSheet& sheet, QIODev
         QFile f(imageDir.filePath(file));
         if (!f.open(QIODevice::WriteOnly) || f.write(p->data) != p->data.size())
             return {};
-        const QString ref = relative ? QUrl(file).toString(QUrl::FullyEncoded)
-                                     : QUrl::fromLocalFile(imageDir.absoluteFilePath(file)).toString(QUrl::FullyEncoded);
+        const QString ref = relative
+                                ? QUrl(file).toString(QUrl::FullyEncoded)
+                                : QUrl::fromLocalFile(imageDir.absoluteFilePath(file)).toString(QUrl::FullyEncoded);
         written.insert(name, ref);
         return ref;
     };

@@ -14,9 +14,9 @@ class HtmlWriter {
 public:
     struct Options {
         QString title;
-        QString imageFolder;  // where picture files go; empty: the page's folder, else the current one
-        QString imagePrefix;  // picture files are named prefix + number + extension
-        QString classPrefix;  // style classes are named prefix + "ts"/"ps" + style number
+        QString imageFolder; // where picture files go; empty: the page's folder, else the current one
+        QString imagePrefix; // picture files are named prefix + number + extension
+        QString classPrefix; // style classes are named prefix + "ts"/"ps" + style number
     };
 
     // Appends the page at the end of `out` (the page may follow other text, as in a report).

@@ -1,7 +1,7 @@
 #include "richview/PictureStore.h"
 
-#include <QBuffer>
 #include <QAbstractTextDocumentLayout>
+#include <QBuffer>
 #include <QImageReader>
 #include <QPainter>
 #include <QTextDocument>

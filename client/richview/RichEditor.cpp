@@ -1,4 +1,5 @@
 #include "richview/RichEditor.h"
+
 #include "richview/BodyDocument.h"
 #include "richview/BodyFormat.h"
 #include "richview/PictureStore.h"
@@ -47,7 +48,7 @@ QList<QTextBlock> touchedBlocks(const QTextCursor& cursor)
     return blocks;
 }
 
-}  // namespace
+} // namespace
 
 RichEditor::RichEditor(StyleSheet* styles, QWidget* parent) : QTextEdit(parent), m_styles(styles)
 {
@@ -194,13 +195,22 @@ void RichEditor::reformat()
     document()->documentLayout()->pageCount();
 }
 
-bool RichEditor::isModified() const { return document()->isModified(); }
+bool RichEditor::isModified() const
+{
+    return document()->isModified();
+}
 
-void RichEditor::setModified(bool modified) { document()->setModified(modified); }
+void RichEditor::setModified(bool modified)
+{
+    document()->setModified(modified);
+}
 
 // --- styles at the caret
 
-int RichEditor::currentTextStyle() const { return validText(textStyleOf(textCursor().charFormat())); }
+int RichEditor::currentTextStyle() const
+{
+    return validText(textStyleOf(textCursor().charFormat()));
+}
 
 int RichEditor::currentParaStyle() const
 {
@@ -244,7 +254,7 @@ void RichEditor::applyParaStyleConversion(int command)
 
 void RichEditor::convertTextStyles(const std::function<int(int)>& newStyle)
 {
-    QHash<int, int> answers;  // one call per style
+    QHash<int, int> answers; // one call per style
     auto mapped = [&](int style) {
         auto it = answers.constFind(style);
         if (it == answers.cend()) {
@@ -273,7 +283,7 @@ void RichEditor::convertTextStyles(const std::function<int(int)>& newStyle)
             int from, to, style;
         };
         QList<Change> runs;
-        QList<Change> blockStarts;  // block char formats, so typing in a paragraph emptied later agrees
+        QList<Change> blockStarts; // block char formats, so typing in a paragraph emptied later agrees
         for (const QTextBlock& b : touchedBlocks(cursor)) {
             int first = -1;
             for (auto it = b.begin(); !it.atEnd(); ++it) {
@@ -378,16 +388,16 @@ bool RichEditor::loadBody(QByteArrayView data, QString* error)
     // document is laid out lazily, the part in view first.
     QTextDocument* doc = document();
     QObject* owner = doc->parent();
-    doc->setParent(nullptr);  // or setDocument would delete it
+    doc->setParent(nullptr); // or setDocument would delete it
     QTextDocument standIn;
-    m_swapping = true;  // the stand-in's caret is nobody's business
+    m_swapping = true; // the stand-in's caret is nobody's business
     setDocument(&standIn);
     BodyDocument::load(body, *m_styles, doc);
     setDocument(doc);
     m_swapping = false;
     doc->setParent(owner);
     doc->documentLayout()->setPaintDevice(viewport());
-    setTextCursor(QTextCursor(doc));  // not the stand-in's format for typing
+    setTextCursor(QTextCursor(doc)); // not the stand-in's format for typing
     document()->setDefaultFont(m_styles->textStyle(0).font());
     if (body.background)
         m_background = *body.background;
@@ -395,7 +405,7 @@ bool RichEditor::loadBody(QByteArrayView data, QString* error)
         m_layout = *body.layout;
     if (body.properties)
         m_properties = *body.properties;
-    document()->setUndoRedoEnabled(false);  // the frame's margins are no edit of the user's
+    document()->setUndoRedoEnabled(false); // the frame's margins are no edit of the user's
     applyPageLayout();
     document()->setUndoRedoEnabled(true);
     setBackgroundColor(m_background);
@@ -472,7 +482,10 @@ void RichEditor::setBackgroundColor(const QColor& color)
 
 // --- clipboard and drops: plain text in the caret's style
 
-bool RichEditor::canInsertFromMimeData(const QMimeData* source) const { return source->hasText(); }
+bool RichEditor::canInsertFromMimeData(const QMimeData* source) const
+{
+    return source->hasText();
+}
 
 void RichEditor::insertFromMimeData(const QMimeData* source)
 {

@@ -102,7 +102,7 @@ public:
     // The width lines wrap at.
     int textWidth() const;
     QColor backgroundColor() const { return m_background; }
-    void setBackgroundColor(const QColor& color);  // invalid: the window's base colour
+    void setBackgroundColor(const QColor& color); // invalid: the window's base colour
     QStringList documentProperties() const { return m_properties; }
     void setDocumentProperties(const QStringList& properties) { m_properties = properties; }
 

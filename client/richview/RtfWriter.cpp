@@ -1,4 +1,5 @@
 #include "richview/RtfWriter.h"
+
 #include "richview/PictureStore.h"
 #include "richview/RichEditor.h"
 #include "richview/StyleFormats.h"
@@ -13,7 +14,7 @@ using namespace StyleFormats;
 
 namespace {
 
-constexpr int TwipsPerPixel = 15;  // 1440 per inch, 96 pixels per inch
+constexpr int TwipsPerPixel = 15; // 1440 per inch, 96 pixels per inch
 
 // Index 0 of the colour table is "automatic"; used colours follow.
 class ColorTable {
@@ -116,24 +117,32 @@ QByteArray pictureRtf(const BodyPicture& p)
     return out + '}';
 }
 
-}  // namespace
+} // namespace
 
 QByteArray RtfWriter::toRtf(const QTextDocument* doc, const StyleSheet& sheet)
 {
     ColorTable colors;
     FontTable fonts;
     const PictureStore* pictures = PictureStore::find(doc);
-    fonts.index(sheet.textStyle(0).fontName);  // the default font, \deff0
+    fonts.index(sheet.textStyle(0).fontName); // the default font, \deff0
     QByteArray body;
 
     for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
         const ParaStyle& para = sheet.paraStyle(paraStyleOf(block.blockFormat()));
         body += "\\pard";
         switch (para.alignment) {
-        case Alignment::Left: body += "\\ql"; break;
-        case Alignment::Right: body += "\\qr"; break;
-        case Alignment::Center: body += "\\qc"; break;
-        case Alignment::Justify: body += "\\qj"; break;
+        case Alignment::Left:
+            body += "\\ql";
+            break;
+        case Alignment::Right:
+            body += "\\qr";
+            break;
+        case Alignment::Center:
+            body += "\\qc";
+            break;
+        case Alignment::Justify:
+            body += "\\qj";
+            break;
         }
         body += "\\li" + QByteArray::number(para.leftIndent * TwipsPerPixel);
         body += "\\ri" + QByteArray::number(para.rightIndent * TwipsPerPixel);
@@ -143,11 +152,21 @@ QByteArray RtfWriter::toRtf(const QTextDocument* doc, const StyleSheet& sheet)
         for (const TabStop& t : para.tabs) {
             const QByteArray at = QByteArray::number(t.position * TwipsPerPixel);
             switch (t.align) {
-            case TabAlign::Left: body += "\\tx" + at; break;
-            case TabAlign::Center: body += "\\tqc\\tx" + at; break;
-            case TabAlign::Right: body += "\\tqr\\tx" + at; break;
-            case TabAlign::Decimal: body += "\\tqdec\\tx" + at; break;
-            case TabAlign::Bar: body += "\\tb" + at; break;
+            case TabAlign::Left:
+                body += "\\tx" + at;
+                break;
+            case TabAlign::Center:
+                body += "\\tqc\\tx" + at;
+                break;
+            case TabAlign::Right:
+                body += "\\tqr\\tx" + at;
+                break;
+            case TabAlign::Decimal:
+                body += "\\tqdec\\tx" + at;
+                break;
+            case TabAlign::Bar:
+                body += "\\tb" + at;
+                break;
             }
         }
         body += ' ';

@@ -1,4 +1,5 @@
 #include "richview/Ruler.h"
+
 #include "richview/RichEditor.h"
 
 #include <QActionGroup>
@@ -10,7 +11,7 @@
 
 namespace {
 
-constexpr int PixelsPerInch = 96;  // the document's lengths
+constexpr int PixelsPerInch = 96; // the document's lengths
 constexpr int Snap = PixelsPerInch / 16;
 constexpr int RulerHeight = 28;
 // Vertical bands: first-indent marker on top, the scale with tabs, hanging/right markers at its
@@ -18,17 +19,21 @@ constexpr int RulerHeight = 28;
 constexpr int ScaleTop = 7;
 constexpr int ScaleBottom = 20;
 constexpr int HitHalfWidth = 5;
-constexpr int OffDistance = 12;  // pixels beyond the ruler that make a dragged tab go
+constexpr int OffDistance = 12; // pixels beyond the ruler that make a dragged tab go
 
-QPolygon triangleDown(int x, int top) { return QPolygon({QPoint(x - 4, top), QPoint(x + 4, top), QPoint(x, top + 5)}); }
+QPolygon triangleDown(int x, int top)
+{
+    return QPolygon({QPoint(x - 4, top), QPoint(x + 4, top), QPoint(x, top + 5)});
+}
 QPolygon triangleUp(int x, int bottom)
 {
     return QPolygon({QPoint(x - 4, bottom), QPoint(x + 4, bottom), QPoint(x, bottom - 5)});
 }
 
-}  // namespace
+} // namespace
 
-Ruler::Ruler(QWidget* parent) : QWidget(parent), m_marginColor(palette().color(QPalette::Window)), m_menu(new QMenu(this))
+Ruler::Ruler(QWidget* parent)
+    : QWidget(parent), m_marginColor(palette().color(QPalette::Window)), m_menu(new QMenu(this))
 {
     setMouseTracking(true);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -99,7 +104,10 @@ int Ruler::textLeft() const
     return viewport.x() - m_editor->horizontalScrollBar()->value() + m_editor->pageLayout().leftMargin;
 }
 
-int Ruler::textWidth() const { return m_editor ? m_editor->textWidth() : 672; }
+int Ruler::textWidth() const
+{
+    return m_editor ? m_editor->textWidth() : 672;
+}
 
 int Ruler::snapped(int x) const
 {
@@ -158,17 +166,26 @@ QString Ruler::hintAt(const QPoint& pos) const
 {
     const Hit hit = hitTest(pos);
     switch (hit.marker) {
-    case Marker::FirstIndent: return m_texts.firstIndent;
-    case Marker::LeftIndent: return m_texts.leftIndent;
-    case Marker::HangingIndent: return m_texts.hangingIndent;
-    case Marker::RightIndent: return m_texts.rightIndent;
-    case Marker::Tab: return m_texts.tabHints[int(current().tabs[hit.tab].align)];
-    case Marker::None: break;
+    case Marker::FirstIndent:
+        return m_texts.firstIndent;
+    case Marker::LeftIndent:
+        return m_texts.leftIndent;
+    case Marker::HangingIndent:
+        return m_texts.hangingIndent;
+    case Marker::RightIndent:
+        return m_texts.rightIndent;
+    case Marker::Tab:
+        return m_texts.tabHints[int(current().tabs[hit.tab].align)];
+    case Marker::None:
+        break;
     }
     return {};
 }
 
-bool Ruler::offRuler(const QPoint& pos) const { return pos.y() < -OffDistance || pos.y() > height() + OffDistance; }
+bool Ruler::offRuler(const QPoint& pos) const
+{
+    return pos.y() < -OffDistance || pos.y() > height() + OffDistance;
+}
 
 // --- changes
 
@@ -264,8 +281,8 @@ void Ruler::mousePressEvent(QMouseEvent* event)
     m_dragOff = false;
     m_dragX = pos.x();
     // A press on the scale, away from markers, places a new tab where the button is released.
-    if (m_drag.marker == Marker::None && pos.y() >= ScaleTop && pos.y() <= ScaleBottom &&
-        pos.x() >= textLeft() && pos.x() <= textLeft() + textWidth())
+    if (m_drag.marker == Marker::None && pos.y() >= ScaleTop && pos.y() <= ScaleBottom && pos.x() >= textLeft() &&
+        pos.x() <= textLeft() + textWidth())
         m_drag = {Marker::Tab, -1};
     update();
 }
@@ -340,7 +357,8 @@ void Ruler::paintEvent(QPaintEvent*)
         const int x = left + i * eighth;
         if (i % 8 == 0) {
             if (i != 0)
-                p.drawText(QRect(x - 8, ScaleTop, 16, ScaleBottom - ScaleTop), Qt::AlignCenter, QString::number(std::abs(i / 8)));
+                p.drawText(QRect(x - 8, ScaleTop, 16, ScaleBottom - ScaleTop), Qt::AlignCenter,
+                           QString::number(std::abs(i / 8)));
         }
         else {
             const int h = i % 4 == 0 ? 3 : i % 2 == 0 ? 2 : 1;
@@ -364,15 +382,26 @@ void Ruler::paintEvent(QPaintEvent*)
         const int y = ScaleBottom - 4;
         p.setPen(QPen(palette().color(QPalette::WindowText), 2));
         switch (para.tabs[i].align) {
-        case TabAlign::Left: p.drawLine(x, y - 5, x, y); p.drawLine(x, y, x + 5, y); break;
-        case TabAlign::Right: p.drawLine(x, y - 5, x, y); p.drawLine(x - 5, y, x, y); break;
-        case TabAlign::Center: p.drawLine(x, y - 5, x, y); p.drawLine(x - 4, y, x + 4, y); break;
+        case TabAlign::Left:
+            p.drawLine(x, y - 5, x, y);
+            p.drawLine(x, y, x + 5, y);
+            break;
+        case TabAlign::Right:
+            p.drawLine(x, y - 5, x, y);
+            p.drawLine(x - 5, y, x, y);
+            break;
+        case TabAlign::Center:
+            p.drawLine(x, y - 5, x, y);
+            p.drawLine(x - 4, y, x + 4, y);
+            break;
         case TabAlign::Decimal:
             p.drawLine(x, y - 5, x, y);
             p.drawLine(x - 4, y, x + 4, y);
             p.drawPoint(x + 3, y - 3);
             break;
-        case TabAlign::Bar: p.drawLine(x, y - 6, x, y); break;
+        case TabAlign::Bar:
+            p.drawLine(x, y - 6, x, y);
+            break;
         }
     }
     p.setPen(palette().color(QPalette::Dark));

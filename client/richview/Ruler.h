@@ -41,7 +41,7 @@ public:
     // Width of the shaded margins at both ends, in inches (0.75 by default).
     void setMarginInches(double inches);
     double marginInches() const { return m_marginInches; }
-    void setMarginColor(const QColor& color);  // the window colour by default
+    void setMarginColor(const QColor& color); // the window colour by default
     void setTexts(const Texts& texts);
     const Texts& texts() const { return m_texts; }
 
@@ -73,7 +73,7 @@ private:
     };
 
     ParaStyle current() const;
-    int textLeft() const;  // x of the text area's left edge in ruler coordinates
+    int textLeft() const; // x of the text area's left edge in ruler coordinates
     int textWidth() const;
     int snapped(int x) const;
     Hit hitTest(const QPoint& pos) const;
@@ -88,7 +88,7 @@ private:
     Texts m_texts;
     TabAlign m_newTabAlign = TabAlign::Left;
     QMenu* m_menu;
-    int m_menuTab = -1;  // the tab the menu was opened on, -1 for the kind of new tabs
+    int m_menuTab = -1; // the tab the menu was opened on, -1 for the kind of new tabs
 
     Hit m_drag;
     int m_dragX = 0;

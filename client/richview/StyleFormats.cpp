@@ -51,7 +51,7 @@ QTextBlockFormat blockFormat(const StyleSheet& sheet, int paraStyle)
         const qreal at = t.position - s.leftIndent - s.firstIndent;
         switch (t.align) {
         case TabAlign::Left:
-        case TabAlign::Bar:  // Qt has no bar tab; it stops like a left tab
+        case TabAlign::Bar: // Qt has no bar tab; it stops like a left tab
             tabs.append(QTextOption::Tab(at, QTextOption::LeftTab));
             break;
         case TabAlign::Center:
@@ -70,9 +70,18 @@ QTextBlockFormat blockFormat(const StyleSheet& sheet, int paraStyle)
     return f;
 }
 
-int textStyleOf(const QTextFormat& f) { return f.intProperty(TextStyleNumber); }
-int paraStyleOf(const QTextFormat& f) { return f.intProperty(ParaStyleNumber); }
+int textStyleOf(const QTextFormat& f)
+{
+    return f.intProperty(TextStyleNumber);
+}
+int paraStyleOf(const QTextFormat& f)
+{
+    return f.intProperty(ParaStyleNumber);
+}
 
-bool isPicture(const QTextFormat& f) { return f.isImageFormat(); }
+bool isPicture(const QTextFormat& f)
+{
+    return f.isImageFormat();
+}
 
-}  // namespace StyleFormats
+} // namespace StyleFormats

@@ -24,4 +24,4 @@ int paraStyleOf(const QTextFormat& f);
 
 bool isPicture(const QTextFormat& f);
 
-}  // namespace StyleFormats
+} // namespace StyleFormats

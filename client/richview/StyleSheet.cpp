@@ -14,8 +14,7 @@ TextStyle makeText(const char* name, bool bold, bool italic, bool underline, QCo
     return s;
 }
 
-template <typename Style>
-int findIn(const QList<Style>& table, const QMultiHash<size_t, int>& index, const Style& s)
+template <typename Style> int findIn(const QList<Style>& table, const QMultiHash<size_t, int>& index, const Style& s)
 {
     int best = -1;
     const auto [first, last] = index.equal_range(qHash(s));
@@ -26,15 +25,14 @@ int findIn(const QList<Style>& table, const QMultiHash<size_t, int>& index, cons
     return best;
 }
 
-template <typename Style>
-void reindex(QList<Style>& table, QMultiHash<size_t, int>& index, int n, const Style& s)
+template <typename Style> void reindex(QList<Style>& table, QMultiHash<size_t, int>& index, int n, const Style& s)
 {
     index.remove(qHash(table[n]), n);
     table[n] = s;
     index.insert(qHash(s), n);
 }
 
-}  // namespace
+} // namespace
 
 StyleSheet StyleSheet::createDefault()
 {
@@ -103,7 +101,10 @@ void StyleSheet::replaceParaStyle(int n, const ParaStyle& s)
     reindex(m_para, m_paraIndex, n, sorted);
 }
 
-int StyleSheet::findTextStyle(const TextStyle& s) const { return findIn(m_text, m_textIndex, s); }
+int StyleSheet::findTextStyle(const TextStyle& s) const
+{
+    return findIn(m_text, m_textIndex, s);
+}
 
 int StyleSheet::findParaStyle(const ParaStyle& s) const
 {

@@ -10,7 +10,10 @@ bool sameColor(const QColor& a, const QColor& b)
     return a.rgba() == b.rgba();
 }
 
-static size_t colorKey(const QColor& c) { return c.isValid() ? size_t(c.rgba()) : size_t(0x1'0000'0000ULL); }
+static size_t colorKey(const QColor& c)
+{
+    return c.isValid() ? size_t(c.rgba()) : size_t(0x1'0000'0000ULL);
+}
 
 QFont TextStyle::font() const
 {
@@ -49,22 +52,21 @@ void ParaStyle::sortTabs()
 
 bool ParaStyle::operator==(const ParaStyle& o) const
 {
-    return name == o.name && alignment == o.alignment && leftIndent == o.leftIndent &&
-           rightIndent == o.rightIndent && firstIndent == o.firstIndent && sameColor(background, o.background) &&
-           tabs == o.tabs;
+    return name == o.name && alignment == o.alignment && leftIndent == o.leftIndent && rightIndent == o.rightIndent &&
+           firstIndent == o.firstIndent && sameColor(background, o.background) && tabs == o.tabs;
 }
 
 size_t qHash(const TextStyle& s, size_t seed)
 {
-    const int flags = int(s.bold) | int(s.italic) << 1 | int(s.underline) << 2 | int(s.strikeOut) << 3 |
-                      int(s.hypertext) << 4;
+    const int flags =
+        int(s.bold) | int(s.italic) << 1 | int(s.underline) << 2 | int(s.strikeOut) << 3 | int(s.hypertext) << 4;
     return qHashMulti(seed, s.name, s.fontName, s.size, flags, colorKey(s.color), colorKey(s.backColor));
 }
 
 size_t qHash(const ParaStyle& s, size_t seed)
 {
-    seed = qHashMulti(seed, s.name, int(s.alignment), s.leftIndent, s.rightIndent, s.firstIndent,
-                      colorKey(s.background));
+    seed =
+        qHashMulti(seed, s.name, int(s.alignment), s.leftIndent, s.rightIndent, s.firstIndent, colorKey(s.background));
     for (const TabStop& t : s.tabs)
         seed = qHashMulti(seed, t.position, int(t.align));
     return seed;

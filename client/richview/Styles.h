@@ -13,15 +13,15 @@ bool sameColor(const QColor& a, const QColor& b);
 struct TextStyle {
     QString name;
     QString fontName = QStringLiteral("Arial");
-    int size = 10;  // points
+    int size = 10; // points
     bool bold = false;
     bool italic = false;
     bool underline = false;
     bool strikeOut = false;
     QColor color = Qt::black;
-    QColor backColor;  // invalid: none (transparent)
+    QColor backColor; // invalid: none (transparent)
     bool hypertext = false;
-    bool standard = true;  // part of the initial tables; not compared
+    bool standard = true; // part of the initial tables; not compared
 
     // The font the style describes, and the reverse (name, size, bold, italic, underline, strike-out).
     QFont font() const;
@@ -37,7 +37,7 @@ enum class Alignment { Left = 0, Right = 1, Center = 2, Justify = 3 };
 enum class TabAlign { Left = 0, Center = 1, Right = 2, Decimal = 3, Bar = 4 };
 
 struct TabStop {
-    int position = 0;  // from the left edge of the text area
+    int position = 0; // from the left edge of the text area
     TabAlign align = TabAlign::Left;
     bool operator==(const TabStop& o) const { return position == o.position && align == o.align; }
 };
@@ -47,9 +47,9 @@ struct ParaStyle {
     Alignment alignment = Alignment::Left;
     int leftIndent = 0;
     int rightIndent = 0;
-    int firstIndent = 0;  // of the first line, relative to the left indent (negative: hanging)
-    QColor background;    // invalid: none
-    QList<TabStop> tabs;  // kept sorted by position
+    int firstIndent = 0; // of the first line, relative to the left indent (negative: hanging)
+    QColor background;   // invalid: none
+    QList<TabStop> tabs; // kept sorted by position
     bool standard = true;
 
     void sortTabs();

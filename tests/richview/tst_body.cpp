@@ -45,8 +45,14 @@ Paragraphs paragraphs(const QTextDocument* doc)
     return out;
 }
 
-quint32 u32At(const QByteArray& b, qsizetype at) { return qFromLittleEndian<quint32>(b.constData() + at); }
-void putU32(QByteArray& b, qsizetype at, quint32 v) { qToLittleEndian(v, b.data() + at); }
+quint32 u32At(const QByteArray& b, qsizetype at)
+{
+    return qFromLittleEndian<quint32>(b.constData() + at);
+}
+void putU32(QByteArray& b, qsizetype at, quint32 v)
+{
+    qToLittleEndian(v, b.data() + at);
+}
 
 // Offset of the chunk with this tag (its tag's first byte), or -1.
 qsizetype chunkAt(const QByteArray& body, const char* tag)
@@ -81,7 +87,7 @@ void select(RichEditor& e, int from, int to)
     e.setTextCursor(c);
 }
 
-}  // namespace
+} // namespace
 
 class TestBody : public QObject {
     Q_OBJECT
@@ -146,8 +152,9 @@ private slots:
         --lastFragment;
         const QTextImageFormat img = lastFragment.fragment().charFormat().toImageFormat();
         QCOMPARE(img.width(), 3.0);
-        QCOMPARE(editor->document()->resource(QTextDocument::ImageResource, img.name()).value<QImage>().pixelColor(0, 0),
-                 QColor(Qt::red));
+        QCOMPARE(
+            editor->document()->resource(QTextDocument::ImageResource, img.name()).value<QImage>().pixelColor(0, 0),
+            QColor(Qt::red));
         // The tab stops and the added style show as the sheet says.
         const QTextBlock second = editor->document()->begin().next();
         QCOMPARE(second.blockFormat().leftMargin(), 40.0);
@@ -185,14 +192,14 @@ private slots:
         green.color = Qt::green;
         TextStyle big = source.textStyle(0);
         big.size = 20;
-        const int sourceGreen = source.addTextStyle(green);  // 6
-        const int sourceBig = source.addTextStyle(big);      // 7
+        const int sourceGreen = source.addTextStyle(green); // 6
+        const int sourceBig = source.addTextStyle(big);     // 7
         RichEditor e(&source);
         e.addLine("g", sourceGreen);
         e.addLine("b", sourceBig);
         e.addLine("h", 1);
 
-        const int known = sheet.addTextStyle(big);  // this sheet knows "big" already, as 6
+        const int known = sheet.addTextStyle(big); // this sheet knows "big" already, as 6
         TextStyle other = sheet.textStyle(2);
         other.italic = true;
         sheet.addTextStyle(other);
@@ -320,7 +327,8 @@ private slots:
         QTest::newRow("no end mark") << good.left(good.size() - 8) << "end mark";
         QTest::newRow("no text part") << good.left(8) + chunk("END.", {}) << "no text part";
         QTest::newRow("two text parts")
-            << QByteArray(good).insert(chunkAt(good, "END."), good.mid(chunkAt(good, "BODY"), chunkAt(good, "END.") - chunkAt(good, "BODY")))
+            << QByteArray(good).insert(chunkAt(good, "END."),
+                                       good.mid(chunkAt(good, "BODY"), chunkAt(good, "END.") - chunkAt(good, "BODY")))
             << "second text part";
         QTest::newRow("chunk longer than the file") << patched("BODY", 4, 0x7fffffff) << "truncated";
         QTest::newRow("4 billion paragraphs") << patched("BODY", 8, 0xffffffff) << "paragraphs declared";

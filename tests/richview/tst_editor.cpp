@@ -85,7 +85,7 @@ void caretAt(RichEditor& e, int pos)
     e.setTextCursor(c);
 }
 
-}  // namespace
+} // namespace
 
 class TestEditor : public QObject {
     Q_OBJECT
@@ -108,8 +108,8 @@ private slots:
     {
         QCOMPARE(sheet.textStyleCount(), 6);
         const QStringList names{"Normal text", "Heading", "Subheading", "Keywords", "Jump 1", "Jump 2"};
-        const QList<QColor> colors{Qt::black, QColor(0, 0, 255), QColor(0, 0, 128), QColor(128, 0, 0),
-                                   QColor(0, 128, 0), QColor(0, 128, 0)};
+        const QList<QColor> colors{Qt::black,         QColor(0, 0, 255), QColor(0, 0, 128),
+                                   QColor(128, 0, 0), QColor(0, 128, 0), QColor(0, 128, 0)};
         for (int i = 0; i < 6; ++i) {
             const TextStyle& s = sheet.textStyle(i);
             QCOMPARE(s.name, names[i]);
@@ -143,16 +143,36 @@ private slots:
         b.standard = !a.standard;
         QVERIFY(a == b);
         switch (property) {
-        case 0: b.name += "x"; break;
-        case 1: b.fontName = "Courier New"; break;
-        case 2: b.size = 11; break;
-        case 3: b.bold = true; break;
-        case 4: b.italic = true; break;
-        case 5: b.underline = true; break;
-        case 6: b.strikeOut = true; break;
-        case 7: b.color = Qt::red; break;
-        case 8: b.backColor = Qt::white; break;
-        case 9: b.hypertext = true; break;
+        case 0:
+            b.name += "x";
+            break;
+        case 1:
+            b.fontName = "Courier New";
+            break;
+        case 2:
+            b.size = 11;
+            break;
+        case 3:
+            b.bold = true;
+            break;
+        case 4:
+            b.italic = true;
+            break;
+        case 5:
+            b.underline = true;
+            break;
+        case 6:
+            b.strikeOut = true;
+            break;
+        case 7:
+            b.color = Qt::red;
+            break;
+        case 8:
+            b.backColor = Qt::white;
+            break;
+        case 9:
+            b.hypertext = true;
+            break;
         }
         QVERIFY(!(a == b));
         QCOMPARE(sheet.findTextStyle(b), -1);
@@ -192,7 +212,7 @@ private slots:
         toolbar->boldDown = true;
         editor->applyStyleConversion(1);
         const int boldNormal = sheet.textStyleCount() - 1;
-        QCOMPARE(sheet.textStyleCount(), 7);  // "Heading" is bold already: only a bold "Normal text" is new
+        QCOMPARE(sheet.textStyleCount(), 7); // "Heading" is bold already: only a bold "Normal text" is new
         QVERIFY(sheet.textStyle(boldNormal).bold && !sheet.textStyle(boldNormal).standard);
         QCOMPARE(styleMap(editor->document()), QString("000666111166600"));
 
@@ -297,7 +317,7 @@ private slots:
         editor->addLine("a", 0);
         editor->addLine("b", 0, 1);
         editor->addLine("c", 0);
-        select(*editor, 0, 4);  // first two paragraphs; the third starts exactly at the selection's end
+        select(*editor, 0, 4); // first two paragraphs; the third starts exactly at the selection's end
         for (int i = 0; i < 11; ++i)
             editor->applyParaStyleConversion(2);
         const QTextBlock first = editor->document()->begin();
@@ -347,7 +367,7 @@ private slots:
         c.movePosition(QTextCursor::EndOfBlock);
         editor->setTextCursor(c);
         editor->insertPicture(QImage(10, 10, QImage::Format_RGB32));
-        QCOMPARE(editor->itemCount(), 4);  // "x", the rest, the picture, the empty paragraph
+        QCOMPARE(editor->itemCount(), 4); // "x", the rest, the picture, the empty paragraph
         editor->setModified(true);
         editor->clear();
         QCOMPARE(editor->itemCount(), 0);

@@ -37,7 +37,7 @@ QTextCharFormat formatOf(const QTextDocument& doc, const QString& text, QTextBlo
     return c.charFormat();
 }
 
-}  // namespace
+} // namespace
 
 class TestExport : public QObject {
     Q_OBJECT
@@ -73,7 +73,10 @@ private slots:
         p.rightIndent = 20;
         p.firstIndent = -10;
         p.background = QColor(0xee, 0xee, 0xff);
-        p.tabs = {{96, TabAlign::Left}, {192, TabAlign::Center}, {288, TabAlign::Right}, {384, TabAlign::Decimal},
+        p.tabs = {{96, TabAlign::Left},
+                  {192, TabAlign::Center},
+                  {288, TabAlign::Right},
+                  {384, TabAlign::Decimal},
                   {480, TabAlign::Bar}};
         indented = sheet.addParaStyle(p);
 
@@ -162,7 +165,8 @@ private slots:
         QVERIFY(rtf.contains("\\{braces\\} back\\\\slash"));
         QVERIFY(rtf.contains("{\\f1\\fnil\\fcharset0 Courier New;}"));
         QVERIFY(rtf.contains("\\fs40"));
-        const QRegularExpression pict("\\{\\\\pict\\\\pngblip\\\\picw5\\\\pich7\\\\picwgoal75\\\\pichgoal105\\n([0-9a-f\\n]+)\\}");
+        const QRegularExpression pict(
+            "\\{\\\\pict\\\\pngblip\\\\picw5\\\\pich7\\\\picwgoal75\\\\pichgoal105\\n([0-9a-f\\n]+)\\}");
         const QRegularExpressionMatch m = pict.match(QString::fromLatin1(rtf));
         QVERIFY(m.hasMatch());
         QCOMPARE(QByteArray::fromHex(m.captured(1).remove('\n').toLatin1()), picture);
@@ -175,19 +179,25 @@ private slots:
         QBuffer out;
         out.open(QIODevice::ReadWrite);
         out.write("<html><body>report head");
-        out.seek(0);  // the page goes at the end wherever the device stands
+        out.seek(0); // the page goes at the end wherever the device stands
         QString error;
         QVERIFY2(HtmlWriter::write(*editor, &out, {"A & B", {}, "vm_", "x"}, &error), qPrintable(error));
         const QByteArray bytes = out.data();
-        QVERIFY(bytes.startsWith("<html><body>report head<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>A &amp; B</title>"));
+        QVERIFY(bytes.startsWith("<html><body>report head<!DOCTYPE html>\n<html>\n<head>\n<meta "
+                                 "charset=\"utf-8\">\n<title>A &amp; B</title>"));
         QVERIFY(bytes.contains(QString::fromUtf8("Courier café ☃").toUtf8()));
         QVERIFY(bytes.contains("&lt;b&gt;&amp;&quot;quoted&quot;&lt;/b&gt;"));
         QVERIFY(bytes.trimmed().endsWith("</body>\n</html>"));
         // A rule for each style used, none for the others.
         QVERIFY(bytes.contains(".xts1 { font-family: 'Arial'; font-size: 10pt; font-weight: bold;"));
         QVERIFY(bytes.contains("color: #0000ff"));
-        QVERIFY(bytes.contains(QStringLiteral(".xts%1 { font-family: 'Courier New'; font-size: 20pt;").arg(courier).toUtf8()));
-        QVERIFY(bytes.contains(QStringLiteral(".xps%1 { text-align: justify; margin: 0 20px 0 40px; text-indent: -10px; background-color: #eeeeff; }").arg(indented).toUtf8()));
+        QVERIFY(bytes.contains(
+            QStringLiteral(".xts%1 { font-family: 'Courier New'; font-size: 20pt;").arg(courier).toUtf8()));
+        QVERIFY(bytes.contains(
+            QStringLiteral(
+                ".xps%1 { text-align: justify; margin: 0 20px 0 40px; text-indent: -10px; background-color: #eeeeff; }")
+                .arg(indented)
+                .toUtf8()));
         QVERIFY(bytes.contains("text-decoration: line-through"));
         QVERIFY(!bytes.contains(".xts2 "));
         QVERIFY(!bytes.contains(".xts5 "));
@@ -224,7 +234,8 @@ private slots:
         QVERIFY(page.open(QIODevice::WriteOnly));
         QVERIFY(HtmlWriter::write(*editor, &page, {{}, dir.path(), "vm_", {}}));
         page.close();
-        QCOMPARE(QDir(dir.path()).entryList({"vm_*"}, QDir::Files, QDir::Name), (QStringList{"vm_1.png", "vm_2.png", "vm_3.png"}));
+        QCOMPARE(QDir(dir.path()).entryList({"vm_*"}, QDir::Files, QDir::Name),
+                 (QStringList{"vm_1.png", "vm_2.png", "vm_3.png"}));
         auto bytesOf = [&](const char* name) {
             QFile f(dir.filePath(name));
             f.open(QIODevice::ReadOnly);
@@ -235,7 +246,8 @@ private slots:
         QCOMPARE(bytesOf("vm_3.png"), green);
         QVERIFY(page.open(QIODevice::ReadOnly));
         const QByteArray html = page.readAll();
-        QVERIFY(html.contains("<img src=\"vm_2.png\" width=\"4\" height=\"3\" alt=\"\"><img src=\"vm_3.png\" width=\"4\" height=\"3\" alt=\"\"><img src=\"vm_3.png\""));
+        QVERIFY(html.contains("<img src=\"vm_2.png\" width=\"4\" height=\"3\" alt=\"\"><img src=\"vm_3.png\" "
+                              "width=\"4\" height=\"3\" alt=\"\"><img src=\"vm_3.png\""));
 
         // A page elsewhere refers to the pictures by their full address.
         QBuffer buffer;

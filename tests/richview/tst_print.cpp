@@ -32,7 +32,8 @@ QString pdfInfo(const QString& pdf, const QString& field)
 
 QString pageText(const QString& pdf, int page)
 {
-    return run("pdftotext", {"-f", QString::number(page), "-l", QString::number(page), "-layout", pdf, "-"}).simplified();
+    return run("pdftotext", {"-f", QString::number(page), "-l", QString::number(page), "-layout", pdf, "-"})
+        .simplified();
 }
 
 QList<QPair<int, Step>> steps(const QSignalSpy& spy)
@@ -43,7 +44,7 @@ QList<QPair<int, Step>> steps(const QSignalSpy& spy)
     return out;
 }
 
-}  // namespace
+} // namespace
 
 class TestPrint : public QObject {
     Q_OBJECT
@@ -78,7 +79,8 @@ class TestPrint : public QObject {
 private slots:
     void initTestCase()
     {
-        if (QStandardPaths::findExecutable("pdfinfo").isEmpty() || QStandardPaths::findExecutable("pdftotext").isEmpty())
+        if (QStandardPaths::findExecutable("pdfinfo").isEmpty() ||
+            QStandardPaths::findExecutable("pdftotext").isEmpty())
             QSKIP("poppler-utils is not installed (scripts/install-deps.sh test installs it)");
     }
 
@@ -92,13 +94,17 @@ private slots:
         printer.setSource(&editor);
         auto pdf = pdfPrinter("all.pdf");
         QCOMPARE(printer.formatPages(pdf.get()), 3);
-        QCOMPARE(steps(formatting), (QList<QPair<int, Step>>{{0, Step::Starting}, {1, Step::PageDone},
-                                                             {2, Step::PageDone}, {3, Step::PageDone},
+        QCOMPARE(steps(formatting), (QList<QPair<int, Step>>{{0, Step::Starting},
+                                                             {1, Step::PageDone},
+                                                             {2, Step::PageDone},
+                                                             {3, Step::PageDone},
                                                              {3, Step::Finished}}));
         QVERIFY(printer.print(pdf.get(), "Design & Scope"));
-        QCOMPARE(formatting.size(), 5);  // the pagination fits the printer: not done again
-        QCOMPARE(steps(sending), (QList<QPair<int, Step>>{{0, Step::Starting}, {1, Step::PageDone},
-                                                          {2, Step::PageDone}, {3, Step::PageDone},
+        QCOMPARE(formatting.size(), 5); // the pagination fits the printer: not done again
+        QCOMPARE(steps(sending), (QList<QPair<int, Step>>{{0, Step::Starting},
+                                                          {1, Step::PageDone},
+                                                          {2, Step::PageDone},
+                                                          {3, Step::PageDone},
                                                           {3, Step::Finished}}));
         const QString file = dir.filePath("all.pdf");
         QCOMPARE(pdfInfo(file, "Pages"), QString("3"));

@@ -89,7 +89,8 @@ private slots:
         caretIn(1);
         const QTextBlock block = editor->document()->findBlockByNumber(1);
         QTextCursor lineStart(block);
-        const int firstLineX = ruler->mapFromGlobal(editor->viewport()->mapToGlobal(editor->cursorRect(lineStart).topLeft())).x();
+        const int firstLineX =
+            ruler->mapFromGlobal(editor->viewport()->mapToGlobal(editor->cursorRect(lineStart).topLeft())).x();
         QCOMPARE(ruler->markerPos(Marker::FirstIndent).x(), firstLineX);
         QCOMPARE(ruler->markerPos(Marker::LeftIndent).x(), firstLineX - 24);
         QCOMPARE(ruler->markerPos(Marker::HangingIndent).x(), firstLineX - 24);
@@ -143,12 +144,12 @@ private slots:
     {
         QTextCursor c(editor->document());
         c.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
-        editor->setTextCursor(c);  // caret in the last paragraph, all three selected
+        editor->setTextCursor(c); // caret in the last paragraph, all three selected
         const QPoint at = ruler->markerPos(Marker::LeftIndent);
         drag(at, at + QPoint(48, 0));
         for (int block = 0; block < 3; ++block)
             QCOMPARE(paraAt(block).leftIndent, 48);
-        QCOMPARE(paraAt(1).rightIndent, 96);  // each keeps what was not dragged
+        QCOMPARE(paraAt(1).rightIndent, 96); // each keeps what was not dragged
     }
 
     void tabs()
@@ -198,7 +199,8 @@ private slots:
         QStringList entries;
         for (QAction* a : ruler->tabMenu()->actions())
             entries << a->text();
-        QCOMPARE(entries, (QStringList{"Left align", "Center align", "Right align", "Decimal align", "Word Bar align"}));
+        QCOMPARE(entries,
+                 (QStringList{"Left align", "Center align", "Right align", "Decimal align", "Word Bar align"}));
     }
 };
 
