@@ -45,7 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     QBuffer html;
     html.open(QIODevice::WriteOnly);
     // Picture files cannot be written there: the page is still written, and the failure reported.
-    HtmlWriter::write(*editor, &html, {"t", "/nonexistent/vellumark-fuzz", "vm_", {}});
+    HtmlWriter::write(*editor, &html,
+                      {.title = "t", .imageFolder = "/nonexistent/vellumark-fuzz", .imagePrefix = "vm_"});
     if (!html.data().contains("</html>"))
         std::abort();
 

@@ -170,15 +170,22 @@ bool HtmlWriter::write(const QTextDocument* doc, const StyleSheet& sheet, QIODev
 
     QString page = QStringLiteral("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>%1</title>\n")
                        .arg(escaped(options.title));
+    if (!options.externalStyleSheet.isEmpty())
+        page += QStringLiteral("<link rel=\"stylesheet\" type=\"text/css\" href=\"%1\">\n")
+                    .arg(escaped(options.externalStyleSheet));
     page += QLatin1String("<style type=\"text/css\">\np { margin-top: 0; margin-bottom: 0; white-space: pre-wrap; }\n");
-    QList<int> text(usedText.begin(), usedText.end());
-    std::sort(text.begin(), text.end());
-    for (int n : text)
-        page += QStringLiteral(".%1%2 { %3 }\n").arg(ts).arg(n).arg(textCss(sheet.textStyle(n)));
-    QList<int> paras(usedPara.begin(), usedPara.end());
-    std::sort(paras.begin(), paras.end());
-    for (int n : paras)
-        page += QStringLiteral(".%1%2 { %3 }\n").arg(ps).arg(n).arg(paraCss(sheet.paraStyle(n)));
+    if (options.externalStyleSheet.isEmpty()) {
+        QList<int> text(usedText.begin(), usedText.end());
+        std::sort(text.begin(), text.end());
+        for (int n : text)
+            page += QStringLiteral(".%1%2 { %3 }\n").arg(ts).arg(n).arg(textCss(sheet.textStyle(n)));
+        QList<int> paras(usedPara.begin(), usedPara.end());
+        std::sort(paras.begin(), paras.end());
+        for (int n : paras)
+            page += QStringLiteral(".%1%2 { %3 }\n").arg(ps).arg(n).arg(paraCss(sheet.paraStyle(n)));
+    }
+    if (!options.extraStyles.isEmpty())
+        page += options.extraStyles + QLatin1Char('\n');
     page += QLatin1String("</style>\n</head>\n<body>\n");
     page += body;
     page += QLatin1String("</body>\n</html>\n");

@@ -13,10 +13,13 @@ class StyleSheet;
 class HtmlWriter {
 public:
     struct Options {
-        QString title;
-        QString imageFolder; // where picture files go; empty: the page's folder, else the current one
-        QString imagePrefix; // picture files are named prefix + number + extension
-        QString classPrefix; // style classes are named prefix + "ts"/"ps" + style number
+        QString title = {};
+        QString imageFolder = {}; // where picture files go; empty: the page's folder, else the current one
+        QString imagePrefix = {}; // picture files are named prefix + number + extension
+        QString classPrefix = {}; // style classes are named prefix + "ts"/"ps" + style number
+        QString extraStyles = {}; // CSS added to the page's style sheet
+        // Address of a style sheet holding the style classes: linked, and the classes not written.
+        QString externalStyleSheet = {};
     };
 
     // Appends the page at the end of `out` (the page may follow other text, as in a report).

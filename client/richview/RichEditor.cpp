@@ -137,7 +137,7 @@ void RichEditor::addLine(const QString& text, int textStyle, int paraStyle)
     QTextCursor c(doc);
     c.movePosition(QTextCursor::End);
     c.beginEditBlock();
-    if (itemCount() == 0) {
+    if (doc->isEmpty()) {
         c.setBlockFormat(bf);
         c.setBlockCharFormat(cf);
     }

@@ -181,7 +181,8 @@ private slots:
         out.write("<html><body>report head");
         out.seek(0); // the page goes at the end wherever the device stands
         QString error;
-        QVERIFY2(HtmlWriter::write(*editor, &out, {"A & B", {}, "vm_", "x"}, &error), qPrintable(error));
+        QVERIFY2(HtmlWriter::write(*editor, &out, {.title = "A & B", .imagePrefix = "vm_", .classPrefix = "x"}, &error),
+                 qPrintable(error));
         const QByteArray bytes = out.data();
         QVERIFY(bytes.startsWith("<html><body>report head<!DOCTYPE html>\n<html>\n<head>\n<meta "
                                  "charset=\"utf-8\">\n<title>A &amp; B</title>"));
@@ -201,6 +202,17 @@ private slots:
         QVERIFY(bytes.contains("text-decoration: line-through"));
         QVERIFY(!bytes.contains(".xts2 "));
         QVERIFY(!bytes.contains(".xts5 "));
+
+        // With an external style sheet the page links it instead of writing the classes.
+        QBuffer linked;
+        linked.open(QIODevice::WriteOnly);
+        HtmlWriter::Options options{
+            .title = "t", .extraStyles = "h1 { color: red; }", .externalStyleSheet = "styles.css"};
+        QVERIFY(HtmlWriter::write(*editor, &linked, options));
+        QVERIFY(linked.data().contains("<link rel=\"stylesheet\" type=\"text/css\" href=\"styles.css\">"));
+        QVERIFY(linked.data().contains("h1 { color: red; }\n</style>"));
+        QVERIFY(!linked.data().contains(".ts1 "));
+        QVERIFY(linked.data().contains("<span class=\"ts1\">Heading line</span>"));
 
         // A browser-like reader finds the same text, paragraph by paragraph.
         QTextDocument back;
@@ -232,7 +244,7 @@ private slots:
 
         QFile page(dir.filePath("vmarkTemp.html"));
         QVERIFY(page.open(QIODevice::WriteOnly));
-        QVERIFY(HtmlWriter::write(*editor, &page, {{}, dir.path(), "vm_", {}}));
+        QVERIFY(HtmlWriter::write(*editor, &page, {.imageFolder = dir.path(), .imagePrefix = "vm_"}));
         page.close();
         QCOMPARE(QDir(dir.path()).entryList({"vm_*"}, QDir::Files, QDir::Name),
                  (QStringList{"vm_1.png", "vm_2.png", "vm_3.png"}));
@@ -252,7 +264,7 @@ private slots:
         // A page elsewhere refers to the pictures by their full address.
         QBuffer buffer;
         buffer.open(QIODevice::WriteOnly);
-        QVERIFY(HtmlWriter::write(*editor, &buffer, {{}, dir.path(), "vm_", {}}));
+        QVERIFY(HtmlWriter::write(*editor, &buffer, {.imageFolder = dir.path(), .imagePrefix = "vm_"}));
         QVERIFY(buffer.data().contains(QUrl::fromLocalFile(dir.filePath("vm_4.png")).toEncoded()));
     }
 };
