@@ -46,6 +46,14 @@ QToolButton* toolButton(QWidget* parent, const QString& name, const QString& tex
     return b;
 }
 
+QWidget* page(QTabWidget* tabs, const QString& name, const QString& caption)
+{
+    auto* p = new QWidget;
+    p->setObjectName(name);
+    tabs->addTab(p, caption);
+    return p;
+}
+
 QAction* item(QMenu* menu, const QString& name, const QString& caption)
 {
     QAction* a = menu->addAction(caption);
@@ -231,12 +239,8 @@ void TVellumark::buildContent()
     new QVBoxLayout(Pan_Project_Overview);
     PageControl_Project = new QTabWidget(Pan_Project_Overview);
     PageControl_Project->setObjectName("PageControl_Project");
-    Tab_ProjectInfo = new QWidget;
-    Tab_ProjectInfo->setObjectName("Tab_ProjectInfo");
-    Tab_members = new QWidget;
-    Tab_members->setObjectName("Tab_members");
-    PageControl_Project->addTab(Tab_ProjectInfo, "Project Info");
-    PageControl_Project->addTab(Tab_members, "Members");
+    Tab_ProjectInfo = page(PageControl_Project, "Tab_ProjectInfo", "Project Info");
+    Tab_members = page(PageControl_Project, "Tab_members", "Members");
     Pan_Project_Overview->layout()->addWidget(PageControl_Project);
     stack->addWidget(Pan_Project_Overview);
 
@@ -254,15 +258,9 @@ void TVellumark::buildContent()
     new QVBoxLayout(Pan_tabContent);
     Tab_Control = new QTabWidget(Pan_tabContent);
     Tab_Control->setObjectName("Tab_Control");
-    Tab_Details = new QWidget;
-    Tab_Details->setObjectName("Tab_Details");
-    Tab_Req_Discussions = new QWidget;
-    Tab_Req_Discussions->setObjectName("Tab_Req_Discussions");
-    Tab_Attachments = new QWidget;
-    Tab_Attachments->setObjectName("Attachments");
-    Tab_Control->addTab(Tab_Details, "Details");
-    Tab_Control->addTab(Tab_Req_Discussions, "Discussion");
-    Tab_Control->addTab(Tab_Attachments, "Attachments");
+    Tab_Details = page(Tab_Control, "Tab_Details", "Details");
+    Tab_Req_Discussions = page(Tab_Control, "Tab_Req_Discussions", "Discussion");
+    Tab_Attachments = page(Tab_Control, "Attachments", "Attachments");
     Pan_tabContent->layout()->addWidget(Tab_Control);
     ListView1 = new QTreeWidget(Tab_Attachments);
     ListView1->setObjectName("ListView1");
