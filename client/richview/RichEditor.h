@@ -9,7 +9,8 @@
 //
 // Typing continues the style at the caret; pasted or dropped content goes in as plain text in that
 // style. Lengths are pixels at 96 per inch. Fixed text width 672 with margins of 72 by default.
-// A viewer is an editor made read-only (setReadOnly).
+// A viewer is an editor made read-only (setReadOnly). Content goes in through the methods here (and
+// typing): QTextEdit's setPlainText and setHtml would bring text without style numbers.
 
 #include "richview/Body.h"
 #include "richview/StyleSheet.h"
