@@ -6,6 +6,8 @@
 #include "platform/Dialogs.h"
 #include "platform/Guard.h"
 
+#include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
@@ -128,6 +130,12 @@ void TLogin_Form::showEvent(QShowEvent* e)
 }
 
 void TLogin_Form::reject() {}
+
+void TLogin_Form::closeEvent(QCloseEvent* e)
+{
+    e->accept();
+    QCoreApplication::exit(0);
+}
 
 void TLogin_Form::FormShow()
 {

@@ -44,6 +44,8 @@ public:
 protected:
     void showEvent(QShowEvent* e) override;
     void reject() override;  // Escape does not close the door
+    // Closing the window gives up logging in: the program ends (there may be no other window to close).
+    void closeEvent(QCloseEvent* e) override;
 
 private:
     AppWindows& w;

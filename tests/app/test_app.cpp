@@ -67,6 +67,7 @@ private slots:
     void cleanupBatchWrittenThenRun();
     void guardShowsErrorAndRestoresCursor();
     void refusedStatementMidHandlerKeepsProgramRunning();
+    void closingEitherWindowEndsProgram();
 };
 
 void TestApp::windowsInOrder()
@@ -230,6 +231,19 @@ void TestApp::refusedStatementMidHandlerKeepsProgramRunning()
     // The next action works.
     f.main()->Refresh1Click();
     QCOMPARE(f.main()->OnlineList->count(), 1);
+}
+
+void TestApp::closingEitherWindowEndsProgram()
+{
+    ClientFixture f;
+    f.start();
+    for (QWidget* window : {static_cast<QWidget*>(f.loginForm()), static_cast<QWidget*>(f.main())}) {
+        QTimer::singleShot(0, window, [window] { window->close(); });
+        QTimer timeout;
+        timeout.callOnTimeout([] { QCoreApplication::exit(1); });
+        timeout.start(5000);
+        QCOMPARE(QCoreApplication::exec(), 0);  // the program's run loop ended by the close
+    }
 }
 
 QTEST_MAIN(TestApp)
