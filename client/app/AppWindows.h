@@ -35,7 +35,7 @@ struct AppWindows {
     TTOptions* TOptions = nullptr;
 
     AppWindows();  // creates every window in the order above
-    ~AppWindows();  // frees them in reverse order
+    ~AppWindows(); // frees them in reverse order
     AppWindows(const AppWindows&) = delete;
     AppWindows& operator=(const AppWindows&) = delete;
 

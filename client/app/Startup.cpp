@@ -1,16 +1,16 @@
 // Start-up, Log Off Identity and Exit of the main window.
 #include "app/AppWindows.h"
 #include "app/TVellumark.h"
-#include "login/TLogin_Form.h"
 #include "db/Errors.h"
+#include "login/TLogin_Form.h"
 #include "platform/Dialogs.h"
 #include "platform/Paths.h"
 #include "platform/Shell.h"
 
 #include <QApplication>
-#include <QEvent>
 #include <QComboBox>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QFontDatabase>
 #include <QFrame>
@@ -36,7 +36,7 @@ void eraseLikeBatch(const QString& dir, const QByteArray& batch)
         if (!m.hasMatch() || m.captured(1).contains(".."))
             continue;
         QString pattern = m.captured(1);
-        if (pattern.endsWith(".*"))  // "name*.*" also matches names without an extension
+        if (pattern.endsWith(".*")) // "name*.*" also matches names without an extension
             pattern.chop(2);
         const QStringList names =
             folder.entryList({pattern}, QDir::Files | QDir::Hidden | QDir::System, QDir::Name | QDir::IgnoreCase);
@@ -78,7 +78,7 @@ void keepFirstPaneHeight(QSplitter* splitter, int height)
     sizer->setParent(splitter);
     splitter->installEventFilter(sizer);
 }
-}  // namespace
+} // namespace
 
 void TVellumark::FormCreate()
 {
@@ -149,4 +149,7 @@ void TVellumark::Loggoff1Click()
     Combo_projects->clear();
 }
 
-void TVellumark::ExitMenuClick() { QCoreApplication::exit(0); }
+void TVellumark::ExitMenuClick()
+{
+    QCoreApplication::exit(0);
+}

@@ -60,25 +60,25 @@ QAction* item(QMenu* menu, const QString& name, const QString& caption)
     a->setObjectName(name);
     return a;
 }
-}  // namespace
+} // namespace
 
 TVellumark::TVellumark(AppWindows& windows)
     : InsertProjectQuery(mySQLDatabase1,
                          "insert into Projects (ProjectName, Description, createdate, ProjectManager) \n"
                          "values (:Name, :Description, :created, :ProjectManager)"),
-      InsertReqQuery(mySQLDatabase1,
-                     "insert into Requirements (hash,Level, ParentID, RequirementName, Created, Owner,modified,modifiedBy ) \n"
-                     "values (:hash,:Level, :ParentID, :RequirementName, :Created, :Owner,:Modified,:ModifiedBy)"),
+      InsertReqQuery(
+          mySQLDatabase1,
+          "insert into Requirements (hash,Level, ParentID, RequirementName, Created, Owner,modified,modifiedBy ) \n"
+          "values (:hash,:Level, :ParentID, :RequirementName, :Created, :Owner,:Modified,:ModifiedBy)"),
       InsertRTFQuery(mySQLDatabase1,
                      "insert into Req_objects (RequirementID, Document) values (:RequirementID,:Document)"),
       SelectRTFQuery(mySQLDatabase1, "select Document from req_objects where RequirementID = :RequirementID"),
-      mySQLQuery2(mySQLDatabase1, "update req_objects\n  set Document = :doc where requirementID = :reqID"),
-      w(windows)
+      mySQLQuery2(mySQLDatabase1, "update req_objects\n  set Document = :doc where requirementID = :reqID"), w(windows)
 {
     setObjectName("Vellumark");
     resize(990, 832);
     QPalette pal = palette();
-    pal.setColor(QPalette::Window, palette().color(QPalette::Dark));  // clBackground
+    pal.setColor(QPalette::Window, palette().color(QPalette::Dark)); // clBackground
     setPalette(pal);
 
     Timer1 = new QTimer(this);
@@ -160,10 +160,10 @@ void TVellumark::buildToolbar()
     btnIdentInc = toolButton(speedPanel, "btnIdentInc", ">>", "Increase Indent");
     SpeedButton1 = toolButton(speedPanel, "SpeedButton1", "", "");
     SpeedButton1->hide();
-    for (QWidget* c : std::initializer_list<QWidget*>{btnNew, btnOpen, btnSave, btnSaveAs, cmbFont, cmbFontSize, btnBold,
-                                                      btnItalic, btnUnderline, btnFont, btnFontColor, btnFontBackColor,
-                                                      btnLeft, btnCenter, btnRight, btnJustify, btnIdentDec,
-                                                      btnIdentInc, SpeedButton1})
+    for (QWidget* c :
+         std::initializer_list<QWidget*>{btnNew, btnOpen, btnSave, btnSaveAs, cmbFont, cmbFontSize, btnBold, btnItalic,
+                                         btnUnderline, btnFont, btnFontColor, btnFontBackColor, btnLeft, btnCenter,
+                                         btnRight, btnJustify, btnIdentDec, btnIdentInc, SpeedButton1})
         row->addWidget(c);
     row->addStretch(1);
 }

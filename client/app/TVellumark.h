@@ -38,13 +38,13 @@ public:
 
     // --- Shared state ---
     QString ProductTitle;
-    QString CurrentUser;  // upper case
-    QString CurrentRole;  // "ADMIN" or "USER"
+    QString CurrentUser; // upper case
+    QString CurrentRole; // "ADMIN" or "USER"
     int CurrentProjectID = 0;
     int CurrentDocumentID = 0;
     int CurrentCatagoryID = 0;
     bool IsProjectManager = false;
-    QString WorkDir;  // temporary files; ends with a separator
+    QString WorkDir; // temporary files; ends with a separator
     QString CommonDir, AttachmentsDir, DocumentsDir;
     bool DocumentsAsFiles = false;
     bool NewIsSubDocument = false;
@@ -64,8 +64,8 @@ public:
     QSplitter* Splitter1 = nullptr;
     QFrame* Pan_Content = nullptr;
     QStatusBar* StatusBar1 = nullptr;
-    QLabel* StatusPanel0 = nullptr;  // "Ready"
-    QLabel* StatusPanel1 = nullptr;  // "Halcyra"
+    QLabel* StatusPanel0 = nullptr; // "Ready"
+    QLabel* StatusPanel1 = nullptr; // "Halcyra"
 
     // Toolbar
     QToolButton *btnNew = nullptr, *btnOpen = nullptr, *btnSave = nullptr, *btnSaveAs = nullptr;
@@ -87,24 +87,23 @@ public:
     QAction *Console1 = nullptr, *About1 = nullptr;
 
     // Right-click menus
-    QMenu* PopupMenu1 = nullptr;  // outline
+    QMenu* PopupMenu1 = nullptr; // outline
     QAction *NewReq1 = nullptr, *NewSubRequirement1 = nullptr, *Delete1 = nullptr, *AddCatagory1 = nullptr,
             *DeleteCatagory1 = nullptr, *ExpandAll1 = nullptr, *CollapseAll1 = nullptr, *refreshlist1 = nullptr;
-    QMenu* AttachmentsPopup = nullptr;  // attachments list
-    QAction *AddReference1 = nullptr, *AddFile1 = nullptr, *AddText1 = nullptr, *Rename1 = nullptr,
-            *Delete2 = nullptr;
-    QMenu* OnlinePopup = nullptr;  // who's online
+    QMenu* AttachmentsPopup = nullptr; // attachments list
+    QAction *AddReference1 = nullptr, *AddFile1 = nullptr, *AddText1 = nullptr, *Rename1 = nullptr, *Delete2 = nullptr;
+    QMenu* OnlinePopup = nullptr; // who's online
     QAction* Refresh1 = nullptr;
-    QMenu* EditorPopup = nullptr;  // document editor
+    QMenu* EditorPopup = nullptr; // document editor
     QAction *Bold1 = nullptr, *Italic1 = nullptr, *Underline1 = nullptr;
 
     // Navigator
     QComboBox* Combo_projects = nullptr;
-    QGroupBox* GroupBox_Unread = nullptr;  // "Unread Messages"
+    QGroupBox* GroupBox_Unread = nullptr; // "Unread Messages"
     QListWidget* ListBox1 = nullptr;
-    QGroupBox* GroupBox_Outline = nullptr;  // "Project Outline:"
+    QGroupBox* GroupBox_Outline = nullptr; // "Project Outline:"
     OutlineTree* ProjectTree = nullptr;
-    QGroupBox* GroupBox_Online = nullptr;  // "Who's Online"
+    QGroupBox* GroupBox_Online = nullptr; // "Who's Online"
     QListWidget* OnlineList = nullptr;
 
     // Content panels (filled by their subsystems)
@@ -117,8 +116,8 @@ public:
     QTabWidget* Tab_Control = nullptr;
     QWidget *Tab_Details = nullptr, *Tab_Req_Discussions = nullptr, *Tab_Attachments = nullptr;
     QSplitter* Splitter_Req = nullptr;
-    QFrame* Pan_Editor = nullptr;  // holds the ruler and the document editor
-    QTreeWidget* ListView1 = nullptr;  // attachments
+    QFrame* Pan_Editor = nullptr;     // holds the ruler and the document editor
+    QTreeWidget* ListView1 = nullptr; // attachments
 
     // Images of the outline, the tabs and the attachment list (client/workspace)
     ImageList ImageList1{16, 16};
@@ -129,7 +128,7 @@ public:
     QComboBox* ProjectManager = nullptr;
     QLineEdit* ProjectName = nullptr;
     QPlainTextEdit* ProjectDescription = nullptr;
-    QPlainTextEdit* Memo3 = nullptr;  // help text
+    QPlainTextEdit* Memo3 = nullptr; // help text
 
     // Category panel (client/workspace)
     QLabel* Label6 = nullptr;
@@ -143,9 +142,9 @@ public:
            *Label_Priority = nullptr;
     QLineEdit* Edit_RequireMentName = nullptr;
     QComboBox* Combo_Owner = nullptr;
-    QLineEdit* Edit_Version = nullptr;  // hidden
-    QComboBox *Combo_STATUS = nullptr, *Combo_Priority = nullptr;  // hidden
-    QPlainTextEdit* Memo2 = nullptr;  // help text
+    QLineEdit* Edit_Version = nullptr;                            // hidden
+    QComboBox *Combo_STATUS = nullptr, *Combo_Priority = nullptr; // hidden
+    QPlainTextEdit* Memo2 = nullptr;                              // help text
 
     // --- Start-up, log off, exit (client/app) ---
     void FormCreate();
@@ -196,7 +195,7 @@ public:
     void Tab_membersShow();
     void AttachmentsShow();
     void But_Disc_RefreshClick();
-    void LoadUnreadMessages();  // the unread-messages list of CurrentProjectID for CurrentUser
+    void LoadUnreadMessages(); // the unread-messages list of CurrentProjectID for CurrentUser
 
     // --- Handlers of subsystems still to come (client/app/PendingHandlers.cpp) ---
     void Blank1Click();

@@ -13,7 +13,7 @@ bool isConnectionLost(int code)
            code == 4031 /* disconnected by the server for inactivity */;
 }
 
-}  // namespace
+} // namespace
 
 QString sqlErrorText(const QSqlError& e)
 {
@@ -24,7 +24,7 @@ QString sqlErrorText(const QSqlError& e)
 Database::Database(const QString& name)
 {
     m_name = name;
-    for (int n = 2; QSqlDatabase::contains(m_name); ++n)  // several clients in one test process
+    for (int n = 2; QSqlDatabase::contains(m_name); ++n) // several clients in one test process
         m_name = name + "#" + QString::number(n);
     m_db = QSqlDatabase::addDatabase("QMYSQL", m_name);
     if (!m_db.isValid())
@@ -105,7 +105,10 @@ void Database::open()
     m_lost = false;
 }
 
-bool Database::isOpen() const { return m_opened; }
+bool Database::isOpen() const
+{
+    return m_opened;
+}
 
 void Database::close()
 {
@@ -124,7 +127,7 @@ void Database::ensureConnected()
     applySettings();
     if (!m_db.open()) {
         const QSqlError e = m_db.lastError();
-        throw DatabaseError(sqlErrorText(e), e.nativeErrorCode().toInt());  // still lost: next statement retries
+        throw DatabaseError(sqlErrorText(e), e.nativeErrorCode().toInt()); // still lost: next statement retries
     }
     m_lost = false;
 }

@@ -22,7 +22,7 @@ public:
 
     // Settings can change only while the connection is closed: changing one on an open
     // connection throws the "open database" error.
-    void setHostName(const QString& server);  // "host" or "host:port"
+    void setHostName(const QString& server); // "host" or "host:port"
     void setDatabaseName(const QString& name);
     void setUserName(const QString& user);
     void setPassword(const QString& password);
@@ -55,7 +55,7 @@ private:
     QString m_server, m_host, m_database, m_user, m_password;
     int m_port = DefaultPort;
     int m_connectTimeout = ConnectTimeoutSeconds;
-    bool m_opened = false;  // opened by the program (stays so while a lost connection is reopened)
+    bool m_opened = false; // opened by the program (stays so while a lost connection is reopened)
     bool m_lost = false;
 };
 

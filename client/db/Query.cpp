@@ -10,7 +10,10 @@
 #include <QSqlQuery>
 
 namespace {
-bool isNameChar(QChar c) { return c.isLetterOrNumber() || c == '_'; }
+bool isNameChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == '_';
+}
 
 qint64 valueBytes(const QVariant& v)
 {
@@ -24,8 +27,11 @@ qint64 valueBytes(const QVariant& v)
     }
 }
 
-QString withThousands(qint64 n) { return QLocale(QLocale::English).toString(n); }
-}  // namespace
+QString withThousands(qint64 n)
+{
+    return QLocale(QLocale::English).toString(n);
+}
+} // namespace
 
 Query::Query(Database& db, const QString& sql) : m_db(db), m_sql(sql) {}
 
@@ -56,7 +62,7 @@ QStringList Query::placeholders(const QString& sql)
     const qsizetype n = sql.size();
     for (qsizetype i = 0; i < n; ++i) {
         const QChar c = sql[i];
-        if (c == '\'' || c == '"' || c == '`') {  // quoted text or name: skip to its end
+        if (c == '\'' || c == '"' || c == '`') { // quoted text or name: skip to its end
             for (++i; i < n && sql[i] != c; ++i)
                 if (sql[i] == '\\' && c != '`')
                     ++i;
@@ -82,9 +88,15 @@ QStringList Query::placeholders(const QString& sql)
     return names;
 }
 
-void Query::open() { run(true); }
+void Query::open()
+{
+    run(true);
+}
 
-void Query::exec() { run(false); }
+void Query::exec()
+{
+    run(false);
+}
 
 void Query::close()
 {
@@ -154,7 +166,10 @@ QVariant Query::value(const QString& field) const
     return r.value(i);
 }
 
-bool Query::isNull(const QString& field) const { return value(field).isNull(); }
+bool Query::isNull(const QString& field) const
+{
+    return value(field).isNull();
+}
 
 QVariant Query::checkedValue(const QString& field, const char* kind) const
 {
@@ -188,7 +203,7 @@ qint64 Query::integer(const QString& field) const
 double Query::number(const QString& field) const
 {
     const QVariant v = checkedValue(field, "a number");
-    if (v.typeId() == QMetaType::QDateTime) {  // date-times read as numbers count days, as the desktop does
+    if (v.typeId() == QMetaType::QDateTime) { // date-times read as numbers count days, as the desktop does
         const QDateTime epoch(QDate(1899, 12, 30), QTime(0, 0));
         return epoch.msecsTo(v.toDateTime()) / 86400000.0;
     }
@@ -208,4 +223,7 @@ QDateTime Query::dateTime(const QString& field) const
     return dt;
 }
 
-QByteArray Query::bytes(const QString& field) const { return checkedValue(field, "bytes").toByteArray(); }
+QByteArray Query::bytes(const QString& field) const
+{
+    return checkedValue(field, "bytes").toByteArray();
+}

@@ -53,7 +53,7 @@ public:
     double number(const QString& field) const;
     QDateTime dateTime(const QString& field) const;
     QByteArray bytes(const QString& field) const;
-    QVariant value(const QString& field) const;  // raw, NULL allowed
+    QVariant value(const QString& field) const; // raw, NULL allowed
     bool isNull(const QString& field) const;
 
     // The names of the placeholders in sql, in order of first occurrence (quoted text and comments skipped).

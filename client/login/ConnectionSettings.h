@@ -19,7 +19,7 @@ struct ConnectionSettings {
     // The value after key in line, by the rule above (empty when the key is missing).
     static QString readValue(const QString& line, const QString& key);
     static ConnectionSettings fromLine(const QString& line);
-    QString toLine() const;  // without the line end
+    QString toLine() const; // without the line end
 
     // Reads the first line of path; nullopt when there is no such file; FileError when unreadable.
     static std::optional<ConnectionSettings> load(const QString& path);

@@ -12,7 +12,7 @@
 namespace {
 // MariaDB and MySQL refuse to change the packet limit for a session; the server's own setting governs.
 constexpr int SessionVariableReadOnly = 1621;
-}
+} // namespace
 
 bool TVellumark::CheckLogin(const QString& userName, const QString& password)
 {

@@ -11,7 +11,7 @@ void ensureSodium()
     if (!ready)
         throw AppError("The password library could not be started.");
 }
-}  // namespace
+} // namespace
 
 namespace PasswordHash {
 
@@ -26,7 +26,10 @@ QString hash(const QString& password)
     return QString::fromLatin1(out);
 }
 
-bool isHash(const QString& stored) { return stored.startsWith(QLatin1String("$argon2")); }
+bool isHash(const QString& stored)
+{
+    return stored.startsWith(QLatin1String("$argon2"));
+}
 
 bool verify(const QString& stored, const QString& typed)
 {
@@ -38,4 +41,4 @@ bool verify(const QString& stored, const QString& typed)
     return crypto_pwhash_str_verify(h.constData(), pw.constData(), pw.size()) == 0;
 }
 
-}  // namespace PasswordHash
+} // namespace PasswordHash

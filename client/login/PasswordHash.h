@@ -10,4 +10,4 @@ bool isHash(const QString& stored);
 // Checks typed against stored: a hash is verified; a plain stored value is compared as the
 // database would (without regard to case).
 bool verify(const QString& stored, const QString& typed);
-}  // namespace PasswordHash
+} // namespace PasswordHash

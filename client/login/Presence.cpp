@@ -22,9 +22,15 @@ void TVellumark::RefreshPresence()
     }
 }
 
-void TVellumark::Timer1Timer() { RefreshPresence(); }
+void TVellumark::Timer1Timer()
+{
+    RefreshPresence();
+}
 
-void TVellumark::Refresh1Click() { RefreshPresence(); }
+void TVellumark::Refresh1Click()
+{
+    RefreshPresence();
+}
 
 void TVellumark::LogStatus(const QString& text)
 {

@@ -18,7 +18,7 @@ TLog_Form::TLog_Form(AppWindows&)
     f.setPixelSize(13);
     Memo1->setFont(f);
     QPalette pal = Memo1->palette();
-    pal.setColor(QPalette::Base, QColor(0x80, 0x00, 0x00));  // maroon
+    pal.setColor(QPalette::Base, QColor(0x80, 0x00, 0x00)); // maroon
     pal.setColor(QPalette::Text, Qt::yellow);
     Memo1->setPalette(pal);
     Memo1->setPlainText("Memo1");
@@ -35,4 +35,7 @@ TLog_Form::TLog_Form(AppWindows&)
             [this](const QPoint& p) { PopupMenu1->popup(Memo1->viewport()->mapToGlobal(p)); });
 }
 
-void TLog_Form::clear1Click() { Memo1->clear(); }
+void TLog_Form::clear1Click()
+{
+    Memo1->clear();
+}

@@ -49,7 +49,7 @@ QLineEdit* edit(QWidget* parent, const QString& name, int x, int y, int width)
     e->setGeometry(x, y, width, 22);
     return e;
 }
-}  // namespace
+} // namespace
 
 TLogin_Form::TLogin_Form(AppWindows& windows) : w(windows)
 {
@@ -58,7 +58,7 @@ TLogin_Form::TLogin_Form(AppWindows& windows) : w(windows)
     setWindowFlags(Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
     setAutoFillBackground(true);
     QPalette pal = palette();
-    pal.setColor(QPalette::Window, pal.color(QPalette::Button));  // menu colour
+    pal.setColor(QPalette::Window, pal.color(QPalette::Button)); // menu colour
     setPalette(pal);
     setGeometry(271, 235, 379, 157);
 
@@ -76,7 +76,7 @@ TLogin_Form::TLogin_Form(AppWindows& windows) : w(windows)
     Label2 = label(this, "Label2", "Password:", 16, 92, true);
     Password = edit(this, "Password", 110, 88, 150);
     Password->setEchoMode(QLineEdit::Password);
-    Password->setStyleSheet("lineedit-password-character: 42");  // "*"
+    Password->setStyleSheet("lineedit-password-character: 42"); // "*"
     forceUpperCase(Password);
 
     Button1 = new QPushButton("Login", this);
@@ -87,7 +87,7 @@ TLogin_Form::TLogin_Form(AppWindows& windows) : w(windows)
     Button2 = new QPushButton("Connect Options>>>", this);
     Button2->setObjectName("Button2");
     Button2->setGeometry(236, 130, 130, 24);
-    Button2->setFocusPolicy(Qt::ClickFocus);  // skipped by the Tab key
+    Button2->setFocusPolicy(Qt::ClickFocus); // skipped by the Tab key
     Button2->setAutoDefault(false);
 
     GroupBox1 = new QGroupBox("Central Server / mySQL Database Connectivity Settings:", this);
@@ -121,7 +121,10 @@ TLogin_Form::TLogin_Form(AppWindows& windows) : w(windows)
     connect(Button2, &QPushButton::clicked, this, guarded([this] { Button2Click(); }));
 }
 
-QString TLogin_Form::settingsPath() { return QDir::current().filePath(ConnectionSettings::FileName); }
+QString TLogin_Form::settingsPath()
+{
+    return QDir::current().filePath(ConnectionSettings::FileName);
+}
 
 void TLogin_Form::showEvent(QShowEvent* e)
 {
@@ -149,11 +152,20 @@ void TLogin_Form::FormShow()
     }
 }
 
-int TLogin_Form::windowHeight() const { return frameGeometry().height(); }
+int TLogin_Form::windowHeight() const
+{
+    return frameGeometry().height();
+}
 
-void TLogin_Form::setWindowHeight(int h) { resize(width(), h - (frameGeometry().height() - height())); }
+void TLogin_Form::setWindowHeight(int h)
+{
+    resize(width(), h - (frameGeometry().height() - height()));
+}
 
-void TLogin_Form::Button2Click() { setWindowHeight(windowHeight() >= 400 ? CollapsedHeight : ExpandedHeight); }
+void TLogin_Form::Button2Click()
+{
+    setWindowHeight(windowHeight() >= 400 ? CollapsedHeight : ExpandedHeight);
+}
 
 void TLogin_Form::Button1Click()
 {

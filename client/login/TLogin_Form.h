@@ -19,14 +19,14 @@ public:
     QLineEdit* UserID = nullptr;
     QLabel* Label2 = nullptr;
     QLineEdit* Password = nullptr;
-    QPushButton* Button1 = nullptr;  // "Login"
-    QPushButton* Button2 = nullptr;  // "Connect Options>>>"
+    QPushButton* Button1 = nullptr; // "Login"
+    QPushButton* Button2 = nullptr; // "Connect Options>>>"
     QGroupBox* GroupBox1 = nullptr;
     QLabel *Label4 = nullptr, *Label3 = nullptr, *Label5 = nullptr, *Label6 = nullptr;
-    QLineEdit* Edit2 = nullptr;  // server
-    QLineEdit* Edit1 = nullptr;  // database name
-    QLineEdit* Edit3 = nullptr;  // database user
-    QLineEdit* Edit4 = nullptr;  // database password
+    QLineEdit* Edit2 = nullptr; // server
+    QLineEdit* Edit1 = nullptr; // database name
+    QLineEdit* Edit3 = nullptr; // database user
+    QLineEdit* Edit4 = nullptr; // database password
 
     // Window heights (frame included) of the two states; the client area starts at 379 x 157.
     static constexpr int CollapsedHeight = 186;
@@ -43,7 +43,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* e) override;
-    void reject() override;  // Escape does not close the door
+    void reject() override; // Escape does not close the door
     // Closing the window gives up logging in: the program ends (there may be no other window to close).
     void closeEvent(QCloseEvent* e) override;
 

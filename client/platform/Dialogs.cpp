@@ -12,8 +12,11 @@
 namespace {
 Dialogs* installed = nullptr;
 
-QWidget* parentWindow() { return QApplication::activeWindow(); }
-}  // namespace
+QWidget* parentWindow()
+{
+    return QApplication::activeWindow();
+}
+} // namespace
 
 Dialogs& Dialogs::instance()
 {
@@ -21,7 +24,10 @@ Dialogs& Dialogs::instance()
     return installed ? *installed : real;
 }
 
-void Dialogs::install(Dialogs* d) { installed = d; }
+void Dialogs::install(Dialogs* d)
+{
+    installed = d;
+}
 
 void QtDialogs::showMessage(const QString& text)
 {
@@ -35,8 +41,7 @@ void QtDialogs::showError(const QString& text)
 
 bool QtDialogs::confirmYesNo(const QString& text, const QString& caption)
 {
-    return QMessageBox::question(parentWindow(), caption, text, QMessageBox::Yes | QMessageBox::No) ==
-           QMessageBox::Yes;
+    return QMessageBox::question(parentWindow(), caption, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
 QString QtDialogs::openFileName(const QString& caption, const QString& dir, const QString& filter)

@@ -11,7 +11,7 @@ void restoreCursor()
     while (QApplication::overrideCursor())
         QApplication::restoreOverrideCursor();
 }
-}  // namespace
+} // namespace
 
 bool runGuarded(const std::function<void()>& f)
 {

@@ -10,8 +10,7 @@
 bool runGuarded(const std::function<void()>& f);
 
 // Wraps a handler for connect(): connect(button, &QPushButton::clicked, this, guarded([this] { ... })).
-template <class F>
-auto guarded(F f)
+template <class F> auto guarded(F f)
 {
     return [f = std::move(f)](auto&&...) { runGuarded(f); };
 }

@@ -14,7 +14,7 @@ bool writable(const QString& dir)
     QTemporaryFile probe(dir + "/.vm_write_probe_XXXXXX");
     return probe.open();
 }
-}  // namespace
+} // namespace
 
 namespace Paths {
 
@@ -26,7 +26,10 @@ QString withSeparator(const QString& dir)
     return d;
 }
 
-void setProgramDirForTesting(const QString& dir) { programDirOverride = dir; }
+void setProgramDirForTesting(const QString& dir)
+{
+    programDirOverride = dir;
+}
 
 QString workDir()
 {
@@ -39,4 +42,4 @@ QString workDir()
     return withSeparator(data);
 }
 
-}  // namespace Paths
+} // namespace Paths

@@ -11,4 +11,4 @@ QString workDir();
 void setProgramDirForTesting(const QString& dir);
 // dir with a trailing native separator.
 QString withSeparator(const QString& dir);
-}  // namespace Paths
+} // namespace Paths

@@ -15,12 +15,15 @@ Shell& Shell::instance()
     return installed ? *installed : real;
 }
 
-void Shell::install(Shell* s) { installed = s; }
+void Shell::install(Shell* s)
+{
+    installed = s;
+}
 
 bool DesktopShell::open(const QString& target)
 {
     QUrl url(target);
-    if (url.scheme().size() <= 1)  // no scheme, or a drive letter: a path
+    if (url.scheme().size() <= 1) // no scheme, or a drive letter: a path
         url = QUrl::fromLocalFile(target);
     return QDesktopServices::openUrl(url);
 }
@@ -39,8 +42,9 @@ bool DesktopShell::start(const QString& program, const QString& workDir, bool hi
         p.setProgram(program);
     }
     if (hidden)
-        p.setCreateProcessArgumentsModifier(
-            [](QProcess::CreateProcessArguments* a) { a->flags |= 0x08000000; /* CREATE_NO_WINDOW */ });
+        p.setCreateProcessArgumentsModifier([](QProcess::CreateProcessArguments* a) {
+            a->flags |= 0x08000000; /* CREATE_NO_WINDOW */
+        });
 #else
     Q_UNUSED(hidden);
     p.setProgram(program);

@@ -8,7 +8,7 @@ class Shell {
 public:
     virtual ~Shell() = default;
     static Shell& instance();
-    static void install(Shell* s);  // not owned; nullptr restores the real shell
+    static void install(Shell* s); // not owned; nullptr restores the real shell
 
     // Opens a document, folder or web address with the desktop's handler; false if nothing took it.
     virtual bool open(const QString& target) = 0;

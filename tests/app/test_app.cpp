@@ -8,16 +8,16 @@
 #include "admin/TTOptions.h"
 #include "admin/TUserAdmin_form.h"
 #include "app/TVellumark.h"
+#include "db/Errors.h"
+#include "db/Query.h"
 #include "discussions/TDisc_Entry_Form.h"
 #include "discussions/TDisc_entry_Child_Form.h"
 #include "documents/TForm_CreateRequirement.h"
 #include "login/TLog_Form.h"
-#include "projects/TCreateProjectsForm.h"
-#include "db/Errors.h"
-#include "db/Query.h"
 #include "login/TLogin_Form.h"
 #include "platform/Guard.h"
 #include "platform/HourglassCursor.h"
+#include "projects/TCreateProjectsForm.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -25,12 +25,12 @@
 #include <QFrame>
 #include <QLabel>
 #include <QListWidget>
-#include <QToolButton>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTimer>
+#include <QToolButton>
 #include <QtTest>
 
 namespace {
@@ -55,7 +55,7 @@ void writeFile(const QString& path, const QByteArray& bytes)
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(bytes);
 }
-}  // namespace
+} // namespace
 
 class TestApp : public QObject {
     Q_OBJECT
@@ -93,7 +93,7 @@ void TestApp::windowsInOrder()
     };
     for (const auto& [window, caption] : expected) {
         QVERIFY(window);
-        if (window != static_cast<QWidget*>(w.Login_Form))  // its caption is replaced when shown
+        if (window != static_cast<QWidget*>(w.Login_Form)) // its caption is replaced when shown
             QCOMPARE(window->windowTitle(), caption);
     }
     QCOMPARE(w.Login_Form->windowTitle(), QString("Vellumark Login"));
@@ -120,10 +120,10 @@ void TestApp::mainWindowAfterStart()
     QVERIFY(m->WorkDir.endsWith(QDir::separator()));
     QVERIFY(m->cmbFont->count() > 0);
     QCOMPARE(m->speedPanel->height(), 46);
-    m->Pan_Content->show();  // as when a document is selected
+    m->Pan_Content->show(); // as when a document is selected
     m->Pan_Project_Overview->hide();
     m->Pan_Req_Panel->show();
-    QTRY_COMPARE(m->Splitter_Req->sizes().value(0), 250);  // the tabs above the editor
+    QTRY_COMPARE(m->Splitter_Req->sizes().value(0), 250); // the tabs above the editor
     QCOMPARE(m->StatusPanel0->text(), QString("Ready"));
     QCOMPARE(m->StatusPanel0->width(), 500);
     QCOMPARE(m->StatusPanel1->text(), QString("Halcyra"));
@@ -139,14 +139,13 @@ void TestApp::mainMenu()
     for (QAction* a : f.main()->menuBar()->actions())
         menus << a->text();
     QCOMPARE(menus, (QStringList{"File", "Reports", "Tools", "Help"}));
-    QCOMPARE(describe(f.main()->FileMenu), (QStringList{"New Project", "  Empty Project", "  Business Plan ",
-                                                        "  Concept - Brainstorming", "  Marketing Plan",
-                                                        "  Software Project", "Open Project (disabled)", "-", "Save",
-                                                        "Save As", "-", "Print Setup", "Print", "-",
-                                                        "Log Off Identity", "Exit"}));
+    QCOMPARE(describe(f.main()->FileMenu),
+             (QStringList{"New Project", "  Empty Project", "  Business Plan ", "  Concept - Brainstorming",
+                          "  Marketing Plan", "  Software Project", "Open Project (disabled)", "-", "Save", "Save As",
+                          "-", "Print Setup", "Print", "-", "Log Off Identity", "Exit"}));
     QCOMPARE(describe(f.main()->Reports1), QStringList{"Formatted Project Document"});
-    QCOMPARE(describe(f.main()->Tools1), (QStringList{"Last Modified", "Admin", "  User Management",
-                                                      "  Delete project", "-", "Options"}));
+    QCOMPARE(describe(f.main()->Tools1),
+             (QStringList{"Last Modified", "Admin", "  User Management", "  Delete project", "-", "Options"}));
     QCOMPARE(describe(f.main()->Help1), (QStringList{"Console", "-", "About"}));
     QCOMPARE(f.main()->SoftwareDevelopment2->statusTip(),
              QString("Use for Software, Website or Creative development Projects"));
@@ -158,8 +157,8 @@ void TestApp::rightClickMenus()
     f.start();
     TVellumark* m = f.main();
     QCOMPARE(describe(m->PopupMenu1),
-             (QStringList{"New Document", "New Sub-Document", "Delete Document", "-", "Add Catagory",
-                          "Delete Catagory", "-", "Expand All", "Collapse All", "Refresh"}));
+             (QStringList{"New Document", "New Sub-Document", "Delete Document", "-", "Add Catagory", "Delete Catagory",
+                          "-", "Expand All", "Collapse All", "Refresh"}));
     QCOMPARE(describe(m->AttachmentsPopup),
              (QStringList{"Add URL", "Add File", "Add Text (disabled)", "Edit (disabled)", "-", "Delete"}));
     QCOMPARE(describe(m->OnlinePopup), QStringList{"Refresh"});
@@ -174,9 +173,9 @@ void TestApp::cleanupBatchWrittenThenRun()
     writeFile(dir.filePath("vm_noext"), "x");
     writeFile(dir.filePath("prmOut.rvf"), "x");
     writeFile(dir.filePath("keep.txt"), "x");
-    writeFile(f.workingDir.filePath("other.rvf"), "x");  // another folder is never touched
+    writeFile(f.workingDir.filePath("other.rvf"), "x"); // another folder is never touched
 
-    f.start();  // first start in this folder: written, not run
+    f.start(); // first start in this folder: written, not run
     QFile batch(dir.filePath("vmcleanup.bat"));
     QVERIFY(batch.open(QIODevice::ReadOnly));
     QCOMPARE(batch.readAll(), QByteArray("erase vm_*.*\r\nerase *.rvf\r\n"));
@@ -184,7 +183,7 @@ void TestApp::cleanupBatchWrittenThenRun()
     QVERIFY(dir.exists("vm_report1.rvf") && dir.exists("prmOut.rvf"));
 
     f.windows.reset();
-    f.start();  // second start: run
+    f.start(); // second start: run
     QVERIFY(!dir.exists("vm_report1.rvf"));
     QVERIFY(!dir.exists("vm_noext"));
     QVERIFY(!dir.exists("prmOut.rvf"));
@@ -242,7 +241,7 @@ void TestApp::closingEitherWindowEndsProgram()
         QTimer timeout;
         timeout.callOnTimeout([] { QCoreApplication::exit(1); });
         timeout.start(5000);
-        QCOMPARE(QCoreApplication::exec(), 0);  // the program's run loop ended by the close
+        QCOMPARE(QCoreApplication::exec(), 0); // the program's run loop ended by the close
     }
 }
 

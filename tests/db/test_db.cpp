@@ -20,8 +20,11 @@ void openOn(Database& d, const TestDatabase& t)
     d.open();
 }
 
-QString script(const char* name) { return QStringLiteral(VM_SOURCE_DIR "/scripts/") + name; }
-}  // namespace
+QString script(const char* name)
+{
+    return QStringLiteral(VM_SOURCE_DIR "/scripts/") + name;
+}
+} // namespace
 
 class TestDb : public QObject {
     Q_OBJECT
@@ -100,7 +103,7 @@ void TestDb::nullIsAConversionError()
     QVERIFY_THROWS_EXCEPTION(ConversionError, q.text("lastPollRequest"));
     QVERIFY_THROWS_EXCEPTION(ConversionError, q.integer("lastPollRequest"));
     QVERIFY_THROWS_EXCEPTION(ConversionError, q.dateTime("lastPollRequest"));
-    QCOMPARE(q.text("username"), QString("ADMIN"));  // field names in any case
+    QCOMPARE(q.text("username"), QString("ADMIN")); // field names in any case
     QVERIFY_THROWS_EXCEPTION(DatabaseError, q.text("NoSuchField"));
 }
 
@@ -113,7 +116,7 @@ void TestDb::textWithApostropheRoundTrips()
     Query q(d, "insert into users (UserName, password) values (:n, 'x')");
     q.bindText("n", name);
     q.exec();
-    q.setSql("select UserName from Users where UserName = :n");  // table names in any case
+    q.setSql("select UserName from Users where UserName = :n"); // table names in any case
     q.bindText("n", name);
     q.open();
     QCOMPARE(q.rowCount(), 1);
@@ -161,8 +164,8 @@ void TestDb::droppedConnectionReopensOnNextStatement()
     t.exec("kill " + QString::number(id));
 
     q.setSql("select count(*) as n from users");
-    QVERIFY_THROWS_EXCEPTION(DatabaseError, q.open());  // the statement that met the dropped connection
-    q.open();                                            // the next one reconnects
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, q.open()); // the statement that met the dropped connection
+    q.open();                                          // the next one reconnects
     QCOMPARE(q.integer("n"), 1);
 }
 
@@ -176,11 +179,11 @@ void TestDb::serverStoppedAndStartedAgain()
         if (QProcess::execute(script("dbserver.sh"), {"start", dir.path(), QString::number(p)}) == 0)
             port = p;
     QVERIFY(port != 0);
-    QCOMPARE(QProcess::execute(script("dbserver.sh"),
-                               {"sql", dir.path(), "-e",
-                                "create database vm; create user 'u'@'127.0.0.1' identified by 'pw';"
-                                "grant all on vm.* to 'u'@'127.0.0.1'"}),
-             0);
+    QCOMPARE(
+        QProcess::execute(script("dbserver.sh"), {"sql", dir.path(), "-e",
+                                                  "create database vm; create user 'u'@'127.0.0.1' identified by 'pw';"
+                                                  "grant all on vm.* to 'u'@'127.0.0.1'"}),
+        0);
     Database d("restart");
     d.setHostName("127.0.0.1:" + QString::number(port));
     d.setDatabaseName("vm");
@@ -192,7 +195,7 @@ void TestDb::serverStoppedAndStartedAgain()
 
     QCOMPARE(QProcess::execute(script("dbserver.sh"), {"stop", dir.path()}), 0);
     QVERIFY_THROWS_EXCEPTION(DatabaseError, q.open());
-    QVERIFY_THROWS_EXCEPTION(DatabaseError, q.open());  // still down: still an error, no hang
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, q.open()); // still down: still an error, no hang
     QCOMPARE(QProcess::execute(script("dbserver.sh"), {"start", dir.path(), QString::number(port)}), 0);
     q.open();
     QCOMPARE(q.integer("one"), 1);
@@ -245,7 +248,7 @@ void TestDb::settingsChangeRefusedWhileOpen()
     TestDatabase t;
     Database d("settings");
     openOn(d, t);
-    d.setDatabaseName(t.name());  // the same value is accepted
+    d.setDatabaseName(t.name()); // the same value is accepted
     QVERIFY_THROWS_EXCEPTION(DatabaseError, d.setDatabaseName("other"));
     QVERIFY_THROWS_EXCEPTION(DatabaseError, d.setHostName("elsewhere"));
 }
@@ -256,7 +259,7 @@ void TestDb::localhostMeansTcp()
     Database d("localhost");
     d.setHostName("localhost:" + QString::number(t.server().port));
     d.setDatabaseName(t.name());
-    d.setUserName(t.server().user);  // this account exists for 127.0.0.1 only: a socket login would fail
+    d.setUserName(t.server().user); // this account exists for 127.0.0.1 only: a socket login would fail
     d.setPassword(t.server().password);
     d.open();
     QCOMPARE(d.port(), t.server().port);

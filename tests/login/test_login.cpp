@@ -30,7 +30,7 @@ QByteArray readAll(const QString& path)
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
-}  // namespace
+} // namespace
 
 class TestLogin : public QObject {
     Q_OBJECT
@@ -60,14 +60,26 @@ void TestLogin::settingsValue_data()
     QTest::addColumn<QString>("value");
     const QString v255(255, 'a'), v256(256, 'b');
     const QString std = "UN:ADMIN#SQ:localhost#DB:Vellumark#DU:vmark#DP:##";
-    QTest::newRow("user") << std << "UN:" << "ADMIN";
-    QTest::newRow("server") << std << "SQ:" << "localhost";
-    QTest::newRow("empty password") << std << "DP:" << "";
-    QTest::newRow("missing key") << "UN:ADMIN#SQ:localhost##" << "DP:" << "";
-    QTest::newRow("255 characters") << "UN:X#SQ:" + v255 + "#DB:d##" << "SQ:" << v255;
-    QTest::newRow("256 characters") << "UN:X#SQ:" + v256 + "#DB:d##" << "SQ:" << "";
-    QTest::newRow("key inside an earlier value") << "UN:XDB:INSIDE#SQ:s#DB:real#DU:u#DP:##" << "DB:" << "INSIDE";
-    QTest::newRow("no closing mark") << "UN:ADMIN" << "UN:" << "";
+    QTest::newRow("user") << std << "UN:"
+                          << "ADMIN";
+    QTest::newRow("server") << std << "SQ:"
+                            << "localhost";
+    QTest::newRow("empty password") << std << "DP:"
+                                    << "";
+    QTest::newRow("missing key") << "UN:ADMIN#SQ:localhost##"
+                                 << "DP:"
+                                 << "";
+    QTest::newRow("255 characters") << "UN:X#SQ:" + v255 + "#DB:d##"
+                                    << "SQ:" << v255;
+    QTest::newRow("256 characters") << "UN:X#SQ:" + v256 + "#DB:d##"
+                                    << "SQ:"
+                                    << "";
+    QTest::newRow("key inside an earlier value") << "UN:XDB:INSIDE#SQ:s#DB:real#DU:u#DP:##"
+                                                 << "DB:"
+                                                 << "INSIDE";
+    QTest::newRow("no closing mark") << "UN:ADMIN"
+                                     << "UN:"
+                                     << "";
 }
 
 void TestLogin::settingsValue()
@@ -119,16 +131,19 @@ void TestLogin::loginSucceeds()
     QCOMPARE(m->Timer1->interval(), 30000);
     QCOMPARE(items(m->OnlineList), QStringList{"ADMIN"});
     QVERIFY(readAll(f.workingDir.filePath("defaults.cfg")).startsWith("UN:ADMIN#SQ:"));
-    QVERIFY(!readAll(f.workingDir.filePath("defaults.cfg")).contains("#DP:#"));  // the db password is kept
+    QVERIFY(!readAll(f.workingDir.filePath("defaults.cfg")).contains("#DP:#")); // the db password is kept
 }
 
 void TestLogin::loginRefused_data()
 {
     QTest::addColumn<QString>("user");
     QTest::addColumn<QString>("password");
-    QTest::newRow("wrong password") << "ADMIN" << "NOPE";
-    QTest::newRow("unknown user") << "NOBODY" << "ADMIN";
-    QTest::newRow("empty password") << "ADMIN" << "";
+    QTest::newRow("wrong password") << "ADMIN"
+                                    << "NOPE";
+    QTest::newRow("unknown user") << "NOBODY"
+                                  << "ADMIN";
+    QTest::newRow("empty password") << "ADMIN"
+                                    << "";
 }
 
 void TestLogin::loginRefused()
@@ -143,7 +158,7 @@ void TestLogin::loginRefused()
     QVERIFY(f.loginForm()->isVisible());
     QVERIFY(!f.main()->Timer1->isActive());
     QCOMPARE(f.main()->CurrentRole, QString("USER"));
-    QCOMPARE(f.loginForm()->UserID->text(), user);  // fields stay as they are
+    QCOMPARE(f.loginForm()->UserID->text(), user); // fields stay as they are
 }
 
 void TestLogin::missingGlobalSettings()
@@ -178,14 +193,14 @@ void TestLogin::connectionFieldsTooShort()
     f.start();
     TLogin_Form* l = f.loginForm();
     QCOMPARE(l->size(), QSize(379, 157));
-    QVERIFY(!l->GroupBox1->geometry().intersects(l->rect()));  // below the visible area
+    QVERIFY(!l->GroupBox1->geometry().intersects(l->rect())); // below the visible area
     l->Button2->click();
     QCOMPARE(l->windowHeight(), TLogin_Form::ExpandedHeight);
     QVERIFY(l->rect().contains(l->GroupBox1->geometry()));
     l->Button2->click();
     QCOMPARE(l->windowHeight(), TLogin_Form::CollapsedHeight);
 
-    l->Edit2->setText("x");  // one character is refused
+    l->Edit2->setText("x"); // one character is refused
     l->UserID->setText("ADMIN");
     l->Button1->click();
     QCOMPARE(f.dialogs.messages, QStringList{"You must supply the connection parameters to the mySQL database - "
@@ -238,10 +253,10 @@ void TestLogin::logOffThenAnotherUser()
     m->Loggoff1Click();
     QVERIFY(f.loginForm()->isVisible());
     QVERIFY(!m->isVisible());
-    QCOMPARE(f.loginForm()->UserID->text(), QString());  // the file's user name is offered only at start
+    QCOMPARE(f.loginForm()->UserID->text(), QString()); // the file's user name is offered only at start
     QCOMPARE(m->CurrentUser, QString());
     QCOMPARE(m->CurrentRole, QString("USER"));
-    QVERIFY(m->Timer1->isActive());  // presence keeps polling
+    QVERIFY(m->Timer1->isActive()); // presence keeps polling
     QVERIFY(m->mySQLDatabase1.isOpen());
 
     QVERIFY(f.login("BOB", "PW"));
@@ -266,7 +281,7 @@ void TestLogin::presenceListsEachUserOnceAndDropsStaleOnes()
     f.start();
     f.writeSettings();
     QVERIFY(f.login("BOB", "PW"));
-    auto other = f.startAnother();  // BOB again, on another workstation
+    auto other = f.startAnother(); // BOB again, on another workstation
     QVERIFY(ClientFixture::login(*other, "BOB", "PW"));
     auto third = f.startAnother();
     QVERIFY(ClientFixture::login(*third, "CAROL", "PW"));
@@ -281,7 +296,7 @@ void TestLogin::presenceListsEachUserOnceAndDropsStaleOnes()
 
     // Nobody online at all: the list keeps its last items.
     f.db.exec("update users set lastPollRequest = now() - interval 6 minute");
-    f.main()->Loggoff1Click();  // the poll now stamps no one
+    f.main()->Loggoff1Click(); // the poll now stamps no one
     f.main()->Timer1Timer();
     QCOMPARE(items(f.main()->OnlineList), QStringList{"BOB"});
     QVERIFY(f.dialogs.messages.isEmpty());
@@ -326,7 +341,7 @@ void TestLogin::settingsFileErrors()
     f.loginForm()->Button1->click();
     QCOMPARE(f.dialogs.errors.size(), 2);
     QVERIFY2(f.dialogs.errors.last().contains("defaults.cfg"), qPrintable(f.dialogs.errors.last()));
-    QVERIFY(!f.main()->mySQLDatabase1.isOpen());  // stopped before connecting
+    QVERIFY(!f.main()->mySQLDatabase1.isOpen()); // stopped before connecting
     QVERIFY(f.loginForm()->isVisible());
 }
 
