@@ -13,11 +13,14 @@ hasher=${VMPWHASH:?VMPWHASH must name the vmpwhash tool}
 admin_pw=${VELLUMARK_ADMIN_PASSWORD:-ADMIN}
 hash=$(printf '%s' "${admin_pw^^}" | "$hasher")
 
-sql_text() { local s=${1//\\/\\\\}; printf "'%s'" "${s//\'/\\\'}"; }
+# Text inside a quoted SQL literal, and a whole quoted literal.
+sql_escaped() { local s=${1//\\/\\\\}; printf '%s' "${s//\'/\\\'}"; }
+sql_text() { printf "'%s'" "$(sql_escaped "$1")"; }
 
+# The seed's placeholders stand inside quoted literals.
 seed=$(cat "$root/db/seed.sql")
-seed=${seed//'{{ADMIN_PASSWORD_HASH}}'/"$hash"}
-seed=${seed//'{{SHARED_DIR}}'/"$shared"}
+seed=${seed//'{{ADMIN_PASSWORD_HASH}}'/"$(sql_escaped "$hash")"}
+seed=${seed//'{{SHARED_DIR}}'/"$(sql_escaped "$shared")"}
 
 {
   echo "CREATE DATABASE \`$db\` CHARACTER SET utf8mb4;"
