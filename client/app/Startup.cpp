@@ -6,6 +6,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Paths.h"
 #include "platform/Shell.h"
+#include "richview/RichEditor.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -138,6 +139,13 @@ void TVellumark::CleanupBatch()
 
 void TVellumark::Loggoff1Click()
 {
+    if (!SaveBeforeLeaving())
+        return;
+    // The next user must not see this user's document.
+    CurrentDocumentID = 0;
+    TopicPendingSave = false;
+    RichEdit1->clear();
+    RichEdit1->setEnabled(true);
     FormCreate();
     TLogin_Form* login = w.Login_Form;
     login->show();
@@ -151,5 +159,7 @@ void TVellumark::Loggoff1Click()
 
 void TVellumark::ExitMenuClick()
 {
+    if (!SaveBeforeLeaving())
+        return;
     QCoreApplication::exit(0);
 }

@@ -89,7 +89,13 @@ TVellumark::TVellumark(AppWindows& windows)
     buildFrame();
     buildMenus();
     buildWorkspace(*this);
+    buildDocumentEditor();
     connectHandlers();
+    connectStorage();
+    connectFormatting();
+    connectCreation();
+    connectReorganisation();
+    connectPrintExport();
 }
 
 TVellumark::~TVellumark() = default;
@@ -405,6 +411,10 @@ void TVellumark::connectHandlers()
 
 void TVellumark::closeEvent(QCloseEvent* e)
 {
+    if (!SaveBeforeLeaving()) {
+        e->ignore();
+        return;
+    }
     e->accept();
-    ExitMenuClick();
+    QCoreApplication::exit(0);
 }

@@ -4,14 +4,17 @@
 
 #include "db/Database.h"
 #include "db/Query.h"
+#include "richview/StyleSheet.h"
 #include "workspace/ImageList.h"
 #include "workspace/OutlineTree.h"
 
 #include <QMainWindow>
 #include <memory>
 
+class DocumentPrinter;
 class QAction;
 class QComboBox;
+class QKeyEvent;
 class QFrame;
 class QGroupBox;
 class QLabel;
@@ -26,6 +29,8 @@ class QTimer;
 class QToolButton;
 class QTreeWidget;
 class QWidget;
+class RichEditor;
+class Ruler;
 struct AppWindows;
 
 class TVellumark : public QMainWindow {
@@ -187,15 +192,77 @@ public:
                      int msgID);
     void LastModified1Click();
 
-    // --- Called by the workspace, filled by later subsystems (client/app/PendingHandlers.cpp) ---
-    void SaveDocument();
+    // --- Document storage (client/documents/DocumentStorage.cpp) ---
+    StyleSheet rvs; // shared by the body editor and the Create Document window
+    RichEditor* RichEdit1 = nullptr;
+    Ruler* RVRuler1 = nullptr;
     void LoadDocument(OutlineNode* node);
+    void SaveDocument();
+    void Save1Click();
+    void btnSaveClick();
+    // The body file of a document in the shared documents folder.
+    QString DocumentFilePath(int requirementID) const;
+    // True when the topic or the body of the document in the panel has changes not yet stored.
+    bool HasPendingDocumentChanges() const;
+    // Saves pending changes before the user leaves (log off, exit); false when the user chose to
+    // stay after a failed save.
+    bool SaveBeforeLeaving();
+    // Set by typing in the topic field, cleared by a load or a successful save (the field's own
+    // modified state stays set after a save).
+    bool TopicPendingSave = false;
+    void showBody(const QString& path, const QByteArray& bytes);
+
+    // --- Editor formatting (client/documents/EditorFormatting.cpp) ---
+    bool UpdatingToolbar = false;
+    QString ChosenFontName;
+    int ChosenFontSize = 10;
+    QColor cd; // the colour dialog's colour
+    QFont fd;  // the font dialog's font
+    int RichEdit1StyleConversion(int style, int command);
+    int RichEdit1ParaStyleConversion(int style, int command);
+    void RichEdit1CurTextStyleChanged();
+    void RichEdit1CurParaStyleChanged();
+    // True when the key was handled.
+    bool RichEdit1KeyDown(QKeyEvent* event);
+    void Bold1Click();
+    void Italic1Click();
+    void Underline1Click();
+
+    // --- Document creation (client/documents/DocumentCreation.cpp) ---
+    void NewReq1Click();
+    void NewSubRequirement1Click();
+    void PopupMenu1Popup();
+    int InsertDocument(const QString& topic);
+    int FindDocumentId(const QString& topic, int hash);
+    void AddDocumentNode(int requirementID);
+
+    // --- Document reorganisation (client/documents/DocumentReorganisation.cpp) ---
+    void Edit_RequireMentNameChange();
+    void Combo_OwnerChange();
+    void Tab_DetailsShow();
+    void Delete1Click();
+    // mode 1: the documents of a category; mode 2: the sub-documents of a document.
+    void DeleteChildDocuments(int mode, int parentID);
+    bool ConfirmYesNo(const QString& question);
+
+    // --- Printing and export (client/documents/PrintExport.cpp) ---
+    DocumentPrinter* RVPrint1 = nullptr;
+    QString ExportFileName;
+    void Print1Click();
+    void PrintSetup1Click();
+    void SaveAs1Click();
+    void btnSaveAsClick();
+    void PreparePrint();
+    bool ExportDocumentAs();
+
+    // --- Called by the workspace, filled by later subsystems (client/app/PendingHandlers.cpp) ---
     void SaveCatagoryInfo();
     void SaveProjectInfo();
     void Tab_membersShow();
     void AttachmentsShow();
     void But_Disc_RefreshClick();
-    void LoadUnreadMessages(); // the unread-messages list of CurrentProjectID for CurrentUser
+    void LoadUnreadMessages();     // the unread-messages list of CurrentProjectID for CurrentUser
+    void ClearDiscussionReadout(); // the "From:", "Subject:", "Date:" values and the message text
 
     // --- Handlers of subsystems still to come (client/app/PendingHandlers.cpp) ---
     void Blank1Click();
@@ -203,31 +270,18 @@ public:
     void Concept1Click();
     void MarketingPlan1Click();
     void SoftwareDevelopment2Click();
-    void Save1Click();
-    void SaveAs1Click();
-    void PrintSetup1Click();
-    void Print1Click();
     void StructuredProjectDocument1Click();
     void CreateUser1Click();
     void DeleteProject1Click();
     void Options1Click();
     void About1Click();
-    void NewReq1Click();
-    void NewSubRequirement1Click();
-    void Delete1Click();
     void AddCatagory1Click();
     void DeleteCatagory1Click();
-    void PopupMenu1Popup();
     void AddReference1Click();
     void AddFile1Click();
     void AddText1Click();
     void Rename1Click();
     void Delete2Click();
-    void Bold1Click();
-    void Italic1Click();
-    void Underline1Click();
-    void btnSaveClick();
-    void btnSaveAsClick();
 
 protected:
     void closeEvent(QCloseEvent* e) override;
@@ -239,6 +293,13 @@ private:
     void buildNavigator();
     void buildContent();
     void connectHandlers();
+    // Each documents file builds and connects its own part (client/documents).
+    void buildDocumentEditor();
+    void connectStorage();
+    void connectFormatting();
+    void connectCreation();
+    void connectReorganisation();
+    void connectPrintExport();
 
     AppWindows& w;
 };

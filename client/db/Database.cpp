@@ -123,6 +123,8 @@ void Database::ensureConnected()
         throw DatabaseError("Not connected to the database");
     if (!m_lost && m_db.isOpen())
         return;
+    if (m_inTransaction)
+        throw DatabaseError("The connection to the database was lost; the change was not stored.");
     m_db.close();
     applySettings();
     if (!m_db.open()) {
@@ -136,4 +138,40 @@ void Database::noteError(int nativeCode)
 {
     if (isConnectionLost(nativeCode))
         m_lost = true;
+}
+
+void Database::beginTransaction()
+{
+    ensureConnected();
+    if (!m_db.transaction()) {
+        const QSqlError e = m_db.lastError();
+        noteError(e.nativeErrorCode().toInt());
+        throw DatabaseError(sqlErrorText(e), e.nativeErrorCode().toInt());
+    }
+    m_inTransaction = true;
+}
+
+void Database::commit()
+{
+    if (!m_inTransaction)
+        return;
+    if (m_lost || !m_db.commit()) {
+        const QSqlError e = m_db.lastError();
+        noteError(e.nativeErrorCode().toInt());
+        rollback();
+        throw DatabaseError(m_lost
+                                ? QStringLiteral("The connection to the database was lost; the change was not stored.")
+                                : sqlErrorText(e),
+                            e.nativeErrorCode().toInt());
+    }
+    m_inTransaction = false;
+}
+
+void Database::rollback()
+{
+    if (!m_inTransaction)
+        return;
+    m_inTransaction = false;
+    if (!m_lost && m_db.isOpen())
+        m_db.rollback();
 }

@@ -43,6 +43,13 @@ public:
     // Called by Query when a statement failed: a lost connection is reopened next time.
     void noteError(int nativeCode);
 
+    // Statements that belong together. While a transaction is open a lost connection is not reopened:
+    // the statements after the loss would run outside it. Use the Transaction guard rather than these.
+    void beginTransaction();
+    void commit();
+    void rollback(); // never throws; the server rolls back a lost connection's transaction itself
+    bool inTransaction() const { return m_inTransaction; }
+
     QSqlDatabase& handle() { return m_db; }
     QString connectionName() const { return m_name; }
 
@@ -57,6 +64,7 @@ private:
     int m_connectTimeout = ConnectTimeoutSeconds;
     bool m_opened = false; // opened by the program (stays so while a lost connection is reopened)
     bool m_lost = false;
+    bool m_inTransaction = false;
 };
 
 class QSqlError;

@@ -1,0 +1,31 @@
+#pragma once
+// Statements that belong together: all of them or none. Commit at the end; an error (or any other
+// way out of the scope) before that rolls everything back.
+//
+//     Transaction t(mySQLDatabase1);
+//     ... statements ...
+//     t.commit();
+
+#include "db/Database.h"
+
+class Transaction {
+public:
+    explicit Transaction(Database& db) : m_db(db) { m_db.beginTransaction(); }
+    ~Transaction()
+    {
+        if (!m_done)
+            m_db.rollback();
+    }
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    void commit()
+    {
+        m_done = true;
+        m_db.commit();
+    }
+
+private:
+    Database& m_db;
+    bool m_done = false;
+};
