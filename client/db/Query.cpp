@@ -144,6 +144,7 @@ void Query::run(bool wantRows)
         throw DatabaseError(sqlErrorText(e), code);
     }
     m_rowsAffected = q.numRowsAffected();
+    m_lastInsertId = q.lastInsertId().toLongLong();
     if (wantRows) {
         while (q.next())
             m_rows.append(q.record());

@@ -43,6 +43,8 @@ public:
 
     int rowCount() const { return int(m_rows.size()); }
     int rowsAffected() const { return m_rowsAffected; }
+    // The key the server gave the row the last insert added (0 when it gave none).
+    qint64 lastInsertId() const { return m_lastInsertId; }
     bool eof() const { return m_row >= m_rows.size(); }
     void next() { ++m_row; }
     void first() { m_row = 0; }
@@ -69,4 +71,5 @@ private:
     QList<QSqlRecord> m_rows;
     qsizetype m_row = 0;
     int m_rowsAffected = 0;
+    qint64 m_lastInsertId = 0;
 };

@@ -5,15 +5,22 @@
 //     Transaction t(mySQLDatabase1);
 //     ... statements ...
 //     t.commit();
+//
+// Inside another transaction a guard joins it: only the outermost one commits or rolls back, so an
+// operation that is all-or-nothing on its own stays so as part of a larger one.
 
 #include "db/Database.h"
 
 class Transaction {
 public:
-    explicit Transaction(Database& db) : m_db(db) { m_db.beginTransaction(); }
+    explicit Transaction(Database& db) : m_db(db), m_outermost(!db.inTransaction())
+    {
+        if (m_outermost)
+            m_db.beginTransaction();
+    }
     ~Transaction()
     {
-        if (!m_done)
+        if (m_outermost && !m_done)
             m_db.rollback();
     }
     Transaction(const Transaction&) = delete;
@@ -22,10 +29,12 @@ public:
     void commit()
     {
         m_done = true;
-        m_db.commit();
+        if (m_outermost)
+            m_db.commit();
     }
 
 private:
     Database& m_db;
+    bool m_outermost;
     bool m_done = false;
 };
