@@ -1,0 +1,438 @@
+// Loading a document into the panel and saving it back: the row, the body in either store, the
+// activity entry, the owner rule, and what happens when a write fails.
+#include "ClientFixture.h"
+#include "ProjectData.h"
+#include "app/TVellumark.h"
+#include "richview/BodyFormat.h"
+#include "richview/RichEditor.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QToolButton>
+#include <QtTest>
+
+namespace {
+QByteArray bodyWithText(const QString& text)
+{
+    StyleSheet sheet = StyleSheet::createDefault();
+    RichEditor editor(&sheet);
+    editor.addLine(text, 1);
+    return editor.saveBody();
+}
+
+// The text of a stored body, paragraphs joined by new lines.
+QString bodyText(const QByteArray& bytes)
+{
+    Body body;
+    QString error;
+    if (!BodyReader::read(bytes, body, &error))
+        return "unreadable: " + error;
+    QStringList lines;
+    for (const BodyParagraph& p : body.paragraphs) {
+        QString line;
+        for (const BodyItem& item : p.items)
+            line += item.text;
+        lines << line;
+    }
+    return lines.join('\n');
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+OutlineNode* findNode(const OutlineTree* tree, const QString& caption)
+{
+    for (OutlineNode* n = tree->rootNode(); n; n = OutlineTree::nextNode(n))
+        if (n->text(0) == caption)
+            return n;
+    return nullptr;
+}
+
+// A project with one category holding two documents, with bodies in the store the site uses.
+struct Site {
+    ClientFixture f;
+    ProjectData data{f.db};
+    int project = 0, catagory = 0, first = 0, second = 0;
+    QString documentsDir;
+
+    explicit Site(bool asFiles, const QString& secondOwner = "ADMIN")
+    {
+        documentsDir = f.db.sharedDir() + "/documents";
+        QDir().mkpath(documentsDir);
+        f.db.exec("update global_settings set SaveAsFiles = " + QString(asFiles ? "1" : "0"));
+        f.addUser("BOB", "pw");
+        project = data.project("Plan", "ADMIN", {"BOB", "ADMIN"});
+        catagory = data.catagory(project, "Chapters");
+        first = data.document(catagory, 2, "First");
+        second = data.document(catagory, 2, "Second", 0, 0, secondOwner);
+        storeBody(first, bodyWithText("First body"), asFiles);
+        storeBody(second, bodyWithText("Second body"), asFiles);
+    }
+
+    void storeBody(int id, const QByteArray& bytes, bool asFiles) const
+    {
+        if (asFiles) {
+            QFile file(documentsDir + "/" + QString::number(id) + ".rvf");
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(bytes);
+        }
+        else {
+            f.db.exec("insert into req_objects (RequirementID, Document) values (:id, :d)", {{"id", id}, {"d", bytes}});
+        }
+    }
+
+    QByteArray storedBody(int id, bool asFiles) const
+    {
+        if (asFiles)
+            return readFile(documentsDir + "/" + QString::number(id) + ".rvf");
+        return f.db.scalar("select Document from req_objects where RequirementID = :id", {{"id", id}}).toByteArray();
+    }
+
+    int updates() const { return f.db.scalar("select count(*) from activity_log where Note = 'UPD_DOC'").toInt(); }
+
+    TVellumark* open(const QString& user = "ADMIN")
+    {
+        f.start();
+        f.writeSettings();
+        if (!f.login(user, user == "ADMIN" ? "ADMIN" : "pw"))
+            return nullptr;
+        TVellumark* m = f.main();
+        m->Combo_projects->setCurrentIndex(m->Combo_projects->findText("Plan"));
+        return m;
+    }
+
+    void select(TVellumark* m, const QString& caption) const
+    {
+        OutlineNode* n = findNode(m->ProjectTree, caption);
+        QVERIFY2(n, qPrintable(caption));
+        m->ProjectTree->setCurrentItem(n);
+    }
+};
+
+void typeInto(RichEditor* editor, const QString& text)
+{
+    editor->moveCursor(QTextCursor::End);
+    QTest::keyClicks(editor, text);
+}
+} // namespace
+
+class TestStorage : public QObject {
+    Q_OBJECT
+private slots:
+    void loadEditAndSave_data();
+    void loadEditAndSave();
+    void topicOnlySavesRepeat();
+    void ownerRule();
+    void missingBody_data();
+    void missingBody();
+    void documentDeletedElsewhere();
+    void failedSaveKeepsChanges_data();
+    void failedSaveKeepsChanges();
+    void unreadableBodyIsNotOverwritten();
+    void pendingChangesSavedWhenLeaving();
+    void failedSaveOnLeavingAsks();
+};
+
+void TestStorage::loadEditAndSave_data()
+{
+    QTest::addColumn<bool>("asFiles");
+    QTest::newRow("central database") << false;
+    QTest::newRow("shared folder") << true;
+}
+
+void TestStorage::loadEditAndSave()
+{
+    QFETCH(bool, asFiles);
+    Site s(asFiles);
+    TVellumark* m = s.open();
+    QVERIFY(m);
+    const QByteArray secondBefore = s.storedBody(s.second, asFiles);
+
+    s.select(m, "First");
+    QCOMPARE(m->CurrentDocumentID, s.first);
+    QCOMPARE(m->Edit_RequireMentName->text(), QString("First"));
+    QCOMPARE(m->Combo_Owner->currentText(), QString("ADMIN"));
+    QCOMPARE(m->RichEdit1->toPlainText(), QString("First body"));
+    QVERIFY(m->RichEdit1->isEnabled());
+    QVERIFY(!m->RichEdit1->isModified());
+    QVERIFY(!m->Edit_RequireMentName->isModified());
+
+    // Looking without changing writes nothing.
+    s.select(m, "Second");
+    QCOMPARE(m->RichEdit1->toPlainText(), QString("Second body"));
+    QCOMPARE(s.updates(), 0);
+    QVERIFY(s.f.db.scalar("select ModifiedBy from requirements where RequirementID = :id", {{"id", s.first}})
+                .toString()
+                .isEmpty());
+
+    typeInto(m->RichEdit1, " and more");
+    QVERIFY(m->RichEdit1->isModified());
+    s.select(m, "  ...Chapters"); // leaving the document saves it
+    QCOMPARE(bodyText(s.storedBody(s.second, asFiles)), QString("Second body and more"));
+    QCOMPARE(s.storedBody(s.first, asFiles), bodyWithText("First body"));
+    QVERIFY(s.storedBody(s.second, asFiles) != secondBefore);
+    QCOMPARE(s.updates(), 1);
+    QCOMPARE(
+        s.f.db.scalar("select ModifiedBy from requirements where RequirementID = :id", {{"id", s.second}}).toString(),
+        QString("ADMIN"));
+    // The category is the one last shown in the category panel: none yet.
+    QCOMPARE(s.f.db.scalar("select concat(ProjectID, '/', CatagoryID, '/', DocumentID, '/', msgID) from activity_log")
+                 .toString(),
+             QString("%1/0/%2/0").arg(s.project).arg(s.second));
+    QVERIFY(!m->RichEdit1->isModified());
+
+    // Back again: the saved text is what loads; the style of the typed text survived.
+    s.select(m, "Second");
+    QCOMPARE(m->RichEdit1->toPlainText(), QString("Second body and more"));
+    QVERIFY(s.f.dialogs.messages.isEmpty());
+    if (!asFiles)
+        QVERIFY(QFile::exists(m->WorkDir + "prmOut.rvf"));
+}
+
+void TestStorage::topicOnlySavesRepeat()
+{
+    Site s(false);
+    TVellumark* m = s.open();
+    QVERIFY(m);
+    s.select(m, "First");
+    const QByteArray body = s.storedBody(s.first, false);
+    m->Edit_RequireMentName->selectAll();
+    QTest::keyClicks(m->Edit_RequireMentName, "Renamed");
+    m->Save1->trigger();
+    QCOMPARE(s.f.db.scalar("select RequirementName from requirements where RequirementID = :id", {{"id", s.first}})
+                 .toString(),
+             QString("Renamed"));
+    QCOMPARE(s.storedBody(s.first, false), body);
+    QCOMPARE(s.updates(), 1);
+    // The topic stays marked as changed until another document loads, so each save logs again.
+    m->btnSave->click();
+    QCOMPARE(s.updates(), 2);
+    s.select(m, "Second");
+    QCOMPARE(s.updates(), 3);
+    s.select(m, "  ...Chapters");
+    QCOMPARE(s.updates(), 3);
+}
+
+void TestStorage::ownerRule()
+{
+    Site s(false, "bob");
+    TVellumark* m = s.open();
+    QVERIFY(m);
+    s.select(m, "First");
+    QVERIFY(m->Edit_RequireMentName->isEnabled());
+    QVERIFY(m->Combo_Owner->isEnabled());
+    QStringList owners;
+    for (int i = 0; i < m->Combo_Owner->count(); ++i)
+        owners << m->Combo_Owner->itemText(i);
+    QCOMPARE(owners, QStringList({"ADMIN", "BOB"}));
+    QCOMPARE(m->Combo_Owner->currentText(), QString("ADMIN"));
+
+    // Someone else's document: the topic and owner are theirs, the body anyone may edit.
+    s.select(m, "Second");
+    QCOMPARE(m->Combo_Owner->currentText(), QString("bob"));
+    QVERIFY(!m->Edit_RequireMentName->isEnabled());
+    QVERIFY(!m->Combo_Owner->isEnabled());
+    QVERIFY(m->RichEdit1->isEnabled());
+    typeInto(m->RichEdit1, "!");
+    m->Save1->trigger();
+    QCOMPARE(bodyText(s.storedBody(s.second, false)), QString("Second body!"));
+    QCOMPARE(s.f.db.scalar("select owner from requirements where RequirementID = :id", {{"id", s.second}}).toString(),
+             QString("bob"));
+}
+
+void TestStorage::missingBody_data()
+{
+    QTest::addColumn<bool>("storedAsFiles");
+    QTest::addColumn<bool>("siteAsFiles");
+    QTest::newRow("stored centrally, site uses files") << false << true;
+    QTest::newRow("stored as file, site uses the database") << true << false;
+}
+
+void TestStorage::missingBody()
+{
+    QFETCH(bool, storedAsFiles);
+    QFETCH(bool, siteAsFiles);
+    Site s(storedAsFiles);
+    s.f.db.exec("update global_settings set SaveAsFiles = " + QString(siteAsFiles ? "1" : "0"));
+    TVellumark* m = s.open();
+    QVERIFY(m);
+    s.select(m, "First");
+    const QString expected = siteAsFiles ? "Document not found in shared folder:" + s.documentsDir + QDir::separator() +
+                                               QString::number(s.first) + ".rvf"
+                                         : QString("Document Not found in Central Database");
+    QCOMPARE(m->RichEdit1->toPlainText(), expected);
+    QVERIFY(!m->RichEdit1->isEnabled());
+    QVERIFY(!m->RichEdit1->isModified());
+    // The message line is never stored.
+    m->Save1->trigger();
+    s.select(m, "Second");
+    QCOMPARE(s.updates(), 0);
+    if (siteAsFiles)
+        QVERIFY(!QFile::exists(s.documentsDir + "/" + QString::number(s.first) + ".rvf"));
+    else
+        QCOMPARE(s.f.db.scalar("select count(*) from req_objects").toInt(), 0);
+}
+
+void TestStorage::documentDeletedElsewhere()
+{
+    Site s(false);
+    TVellumark* m = s.open();
+    QVERIFY(m);
+    s.select(m, "First");
+    s.f.db.exec("delete from requirements where RequirementID = :id", {{"id", s.second}});
+    s.f.db.exec("delete from req_objects where RequirementID = :id", {{"id", s.second}});
+    s.select(m, "Second");
+    QCOMPARE(m->CurrentDocumentID, s.second);
+    QCOMPARE(m->Edit_RequireMentName->text(), QString("First"));
+    QCOMPARE(m->RichEdit1->toPlainText(), QString("Document Not found in Central Database"));
+    QVERIFY(s.f.dialogs.errors.isEmpty());
+}
+
+void TestStorage::failedSaveKeepsChanges_data()
+{
+    QTest::addColumn<bool>("asFiles");
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("no body row") << false << "no row";
+    QTest::newRow("body over the packet limit") << false << "too big";
+    QTest::newRow("temporary file not writable") << false << "temp";
+    QTest::newRow("shared folder not writable") << true << "folder";
+}
+
+void TestStorage::failedSaveKeepsChanges()
+{
+    QFETCH(bool, asFiles);
+    QFETCH(QString, fault);
+    Site s(asFiles);
+    TVellumark* m = s.open();
+    QVERIFY(m);
+    s.select(m, "First");
+    const QByteArray before = s.storedBody(s.first, asFiles);
+    m->Edit_RequireMentName->selectAll();
+    QTest::keyClicks(m->Edit_RequireMentName, "Renamed");
+
+    if (fault == "no row") {
+        typeInto(m->RichEdit1, "x");
+        s.f.db.exec("delete from req_objects where RequirementID = :id", {{"id", s.first}});
+    }
+    else if (fault == "too big") {
+        // Noise does not compress: one picture larger than the packet limit.
+        QImage noise(2400, 2000, QImage::Format_ARGB32);
+        quint32 x = 12345;
+        for (int y = 0; y < noise.height(); ++y) {
+            auto* line = reinterpret_cast<quint32*>(noise.scanLine(y));
+            for (int i = 0; i < noise.width(); ++i) {
+                x = x * 1664525u + 1013904223u;
+                line[i] = x;
+            }
+        }
+        m->RichEdit1->insertPicture(noise);
+    }
+    else if (fault == "temp") {
+        typeInto(m->RichEdit1, "x");
+        QDir().mkpath(m->WorkDir + "prmOut.rvf/blocked"); // a folder where the file should go
+    }
+    else {
+        typeInto(m->RichEdit1, "x");
+        m->DocumentsDir = s.f.db.sharedDir() + "/no such folder";
+    }
+    QVERIFY(m->RichEdit1->isModified());
+
+    m->Save1->trigger();
+    QCOMPARE(s.f.dialogs.errors.size(), 1);
+    QVERIFY(m->RichEdit1->isModified());
+    // Nothing of the save stays: the row, the activity entry and the body are as they were.
+    QCOMPARE(s.updates(), 0);
+    QCOMPARE(s.f.db.scalar("select RequirementName from requirements where RequirementID = :id", {{"id", s.first}})
+                 .toString(),
+             QString("First"));
+    if (fault != "no row")
+        QCOMPARE(s.storedBody(s.first, asFiles), before);
+
+    // The next save tries again and, with the fault gone, stores everything.
+    if (fault == "no row")
+        s.storeBody(s.first, before, false);
+    else if (fault == "temp")
+        QVERIFY(QDir(m->WorkDir + "prmOut.rvf").removeRecursively());
+    else if (fault == "folder")
+        m->DocumentsDir = s.documentsDir;
+    else
+        return; // nothing smaller to try: the picture stays too big
+    m->Save1->trigger();
+    QCOMPARE(s.f.dialogs.errors.size(), 1);
+    QVERIFY(!m->RichEdit1->isModified());
+    QCOMPARE(s.updates(), 1);
+    QCOMPARE(bodyText(s.storedBody(s.first, asFiles)), QString("First bodyx"));
+}
+
+void TestStorage::unreadableBodyIsNotOverwritten()
+{
+    Site s(false);
+    s.f.db.exec("update req_objects set Document = 'not a body' where RequirementID = :id", {{"id", s.first}});
+    TVellumark* m = s.open();
+    QVERIFY(m);
+    s.select(m, "First");
+    QVERIFY(m->RichEdit1->toPlainText().startsWith("Document could not be read: "));
+    QVERIFY(!m->RichEdit1->isEnabled());
+    m->Save1->trigger();
+    s.select(m, "Second");
+    QCOMPARE(s.storedBody(s.first, false), QByteArray("not a body"));
+}
+
+void TestStorage::pendingChangesSavedWhenLeaving()
+{
+    Site s(false);
+    TVellumark* m = s.open();
+    QVERIFY(m);
+    s.select(m, "First");
+    typeInto(m->RichEdit1, " before log off");
+    m->Loggoff1->trigger();
+    QCOMPARE(bodyText(s.storedBody(s.first, false)), QString("First body before log off"));
+    QCOMPARE(m->RichEdit1->toPlainText(), QString());
+    QCOMPARE(m->CurrentDocumentID, 0);
+
+    // Closing the window saves too; with nothing pending it writes nothing more.
+    QVERIFY(s.f.login("ADMIN", "ADMIN"));
+    m->Combo_projects->setCurrentIndex(m->Combo_projects->findText("Plan"));
+    s.select(m, "Second");
+    typeInto(m->RichEdit1, " before exit");
+    m->close();
+    QCOMPARE(bodyText(s.storedBody(s.second, false)), QString("Second body before exit"));
+    QCOMPARE(s.updates(), 2);
+    QVERIFY(s.f.dialogs.messages.isEmpty());
+}
+
+void TestStorage::failedSaveOnLeavingAsks()
+{
+    Site s(false);
+    TVellumark* m = s.open();
+    QVERIFY(m);
+    s.select(m, "First");
+    typeInto(m->RichEdit1, "x");
+    s.f.db.exec("delete from req_objects where RequirementID = :id", {{"id", s.first}});
+
+    // No: the user stays, with the changes.
+    s.f.dialogs.yesNoAnswers = {false};
+    m->Loggoff1->trigger();
+    QCOMPARE(s.f.dialogs.messages.size(), 1);
+    QVERIFY(s.f.dialogs.messages[0].contains("could not be saved"));
+    QVERIFY(s.f.dialogs.messages[0].endsWith("Quit anyway?"));
+    QVERIFY(m->pan_Navigator->isVisibleTo(m));
+    QVERIFY(m->RichEdit1->isModified());
+    QCOMPARE(m->CurrentDocumentID, s.first);
+
+    // Yes: the changes are given up.
+    s.f.dialogs.yesNoAnswers = {true};
+    m->Loggoff1->trigger();
+    QCOMPARE(m->CurrentDocumentID, 0);
+    QVERIFY(!m->RichEdit1->isModified());
+    QVERIFY(s.f.dialogs.unexpected.isEmpty());
+}
+
+QTEST_MAIN(TestStorage)
+#include "test_storage.moc"
