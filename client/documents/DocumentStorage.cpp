@@ -161,7 +161,8 @@ void TVellumark::showBody(const QString& path, const QByteArray& bytes)
         showMissingBody(RichEdit1, "Document could not be read: " + error);
         return;
     }
-    RichEdit1->reformat();
+    // No full layout here: the editor lays out the part in view first and the rest as needed, which
+    // keeps a large body editable at once (laying out 16 MB of text takes seconds).
     RichEdit1CurTextStyleChanged();
     RichEdit1CurParaStyleChanged();
 }
