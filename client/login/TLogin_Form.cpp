@@ -129,7 +129,7 @@ QString TLogin_Form::settingsPath()
 void TLogin_Form::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);
-    runGuarded([this] { FormShow(); });
+    runGuardedEvent([this] { FormShow(); });
 }
 
 void TLogin_Form::reject() {}

@@ -66,6 +66,8 @@ private slots:
     void rightClickMenus();
     void cleanupBatchWrittenThenRun();
     void guardShowsErrorAndRestoresCursor();
+    void innerHandlerPassesItsErrorOn();
+    void handlerInADialogsLoopLeavesTheOuterCursor();
     void refusedStatementMidHandlerKeepsProgramRunning();
     void closingEitherWindowEndsProgram();
 };
@@ -209,6 +211,47 @@ void TestApp::guardShowsErrorAndRestoresCursor()
     QCOMPARE(f.dialogs.errors, QStringList{"Cannot open file \"x\"."});
     QVERIFY(QApplication::overrideCursor() == nullptr);
     QVERIFY(runGuarded([] {}));
+}
+
+void TestApp::innerHandlerPassesItsErrorOn()
+{
+    ClientFixture f;
+    // A control that the handler changes runs its own handler at once, inside the outer one.
+    QAction control;
+    QObject::connect(&control, &QAction::triggered, guarded([] { throw FileError("Cannot open file \"y\"."); }));
+    bool wentOn = false;
+    const bool ok = runGuarded([&] {
+        HourglassCursor hourglass;
+        control.trigger();
+        wentOn = true;
+    });
+    QVERIFY(!ok);
+    QVERIFY(!wentOn); // the outer handler stopped at that step
+    QCOMPARE(f.dialogs.errors, QStringList{"Cannot open file \"y\"."});
+    QVERIFY(QApplication::overrideCursor() == nullptr);
+}
+
+void TestApp::handlerInADialogsLoopLeavesTheOuterCursor()
+{
+    ClientFixture f;
+    Qt::CursorShape during = Qt::ArrowCursor;
+    const bool ok = runGuarded([&] {
+        HourglassCursor hourglass;
+        // A dialog's event loop runs other handlers, such as the timer's: one that fails shows its
+        // own box there and goes no further; the outer handler's hourglass stays.
+        QTimer tick;
+        tick.setSingleShot(true);
+        QObject::connect(&tick, &QTimer::timeout, guarded([] { throw DatabaseError("Lost connection"); }));
+        QEventLoop dialogLoop;
+        QObject::connect(&tick, &QTimer::timeout, &dialogLoop, &QEventLoop::quit, Qt::QueuedConnection);
+        tick.start(0);
+        dialogLoop.exec();
+        during = QApplication::overrideCursor() ? QApplication::overrideCursor()->shape() : Qt::ArrowCursor;
+    });
+    QVERIFY(ok);
+    QCOMPARE(f.dialogs.errors, QStringList{"Lost connection"});
+    QCOMPARE(during, Qt::WaitCursor);
+    QVERIFY(QApplication::overrideCursor() == nullptr);
 }
 
 void TestApp::refusedStatementMidHandlerKeepsProgramRunning()
