@@ -87,9 +87,10 @@ void Database::applySettings()
     m_db.setDatabaseName(m_database);
     m_db.setUserName(m_user);
     m_db.setPassword(m_password);
-    m_db.setConnectOptions(QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=%1;MYSQL_OPT_READ_TIMEOUT=600;"
-                                          "MYSQL_OPT_WRITE_TIMEOUT=600")
-                               .arg(m_connectTimeout));
+    m_db.setConnectOptions(
+        QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=%1;MYSQL_OPT_READ_TIMEOUT=%2;MYSQL_OPT_WRITE_TIMEOUT=%2")
+            .arg(m_timing.connectSeconds)
+            .arg(m_timing.readWriteSeconds));
 }
 
 void Database::open()
@@ -103,6 +104,7 @@ void Database::open()
     }
     m_opened = true;
     m_lost = false;
+    m_reopenFailed = false;
 }
 
 bool Database::isOpen() const
@@ -115,6 +117,7 @@ void Database::close()
     m_db.close();
     m_opened = false;
     m_lost = false;
+    m_reopenFailed = false;
 }
 
 void Database::ensureConnected()
@@ -125,13 +128,28 @@ void Database::ensureConnected()
         return;
     if (m_inTransaction)
         throw DatabaseError("The connection to the database was lost; the change was not stored.");
+    // Each attempt may wait the whole connect timeout for an unreachable server.
+    if (m_reopenFailed && !m_retryAllowed)
+        throw DatabaseError(m_reopenError, m_reopenCode);
+    m_retryAllowed = false;
     m_db.close();
     applySettings();
     if (!m_db.open()) {
         const QSqlError e = m_db.lastError();
-        throw DatabaseError(sqlErrorText(e), e.nativeErrorCode().toInt()); // still lost: next statement retries
+        m_reopenFailed = true;
+        m_reopenError = sqlErrorText(e);
+        m_reopenCode = e.nativeErrorCode().toInt();
+        m_sinceReopenFailed.start();
+        throw DatabaseError(m_reopenError, m_reopenCode);
     }
     m_lost = false;
+    m_reopenFailed = false;
+}
+
+void Database::retryConnection()
+{
+    if (m_reopenFailed && m_sinceReopenFailed.elapsed() >= qint64(m_timing.retrySeconds) * 1000)
+        m_retryAllowed = true;
 }
 
 void Database::noteError(int nativeCode)

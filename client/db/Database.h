@@ -1,17 +1,21 @@
 #pragma once
 // The one connection of the client, `mySQLDatabase1`: host (or host:port), database, user and
-// password from the login window; TCP always; connect timeout 30 s; utf8mb4.
+// password from the login window; TCP always; utf8mb4.
 //
 // A connection that the server dropped is opened again before the next statement; the statement
-// that met the dropped connection still reports its error.
+// that met the dropped connection still reports its error. Everything runs on the window's thread,
+// so an unreachable server must not keep it waiting: a peer that stopped answering is given up
+// after the read/write timeout, and after a failed reopening the statements fail at once with its
+// error until retryConnection() (the presence tick) allows the next attempt, at most one per
+// retry interval.
 
+#include <QElapsedTimer>
 #include <QSqlDatabase>
 #include <QString>
 
 class Database {
 public:
     static constexpr int DefaultPort = 3306;
-    static constexpr int ConnectTimeoutSeconds = 30;
     // Largest value we let a statement carry: the server drops the connection above its packet limit.
     static constexpr qint64 MaxValueBytes = 16000000;
 
@@ -27,8 +31,15 @@ public:
     void setUserName(const QString& user);
     void setPassword(const QString& password);
 
-    // Seconds to wait for a server to answer the connection (ConnectTimeoutSeconds unless changed).
-    void setConnectTimeout(int seconds) { m_connectTimeout = seconds; }
+    struct Timing {
+        int connectSeconds = 30; // for a server to answer a new connection
+        // For one read or write on the socket: above the server's own lock wait (50 s), and data
+        // keeps moving while a 16 MB body is sent or read, so only a dead peer meets it.
+        int readWriteSeconds = 60;
+        int retrySeconds = 30; // after a failed reopening, before the next one may wait again
+    };
+    // Takes effect when the connection is next opened.
+    void setTiming(const Timing& timing) { m_timing = timing; }
 
     QString hostName() const { return m_host; }
     int port() const { return m_port; }
@@ -38,8 +49,12 @@ public:
     bool isOpen() const;
     void close();
 
-    // Called by Query before each statement: reopens a connection that the server dropped.
+    // Called by Query before each statement: reopens a connection that the server dropped, or
+    // throws the error of the last failed reopening until a retry is allowed.
     void ensureConnected();
+    // Allows the next statement to reopen a lost connection, once the retry interval has passed
+    // since the last failed attempt.
+    void retryConnection();
     // Called by Query when a statement failed: a lost connection is reopened next time.
     void noteError(int nativeCode);
 
@@ -61,10 +76,16 @@ private:
     QSqlDatabase m_db;
     QString m_server, m_host, m_database, m_user, m_password;
     int m_port = DefaultPort;
-    int m_connectTimeout = ConnectTimeoutSeconds;
+    Timing m_timing;
     bool m_opened = false; // opened by the program (stays so while a lost connection is reopened)
     bool m_lost = false;
     bool m_inTransaction = false;
+    // The last failed reopening: its error, and the time since it gave up.
+    bool m_reopenFailed = false;
+    bool m_retryAllowed = false;
+    QString m_reopenError;
+    int m_reopenCode = 0;
+    QElapsedTimer m_sinceReopenFailed;
 };
 
 class QSqlError;

@@ -3,6 +3,7 @@
 #include "app/TVellumark.h"
 #include "db/Query.h"
 #include "login/TLog_Form.h"
+#include "platform/Guard.h"
 
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -24,6 +25,12 @@ void TVellumark::RefreshPresence()
 
 void TVellumark::Timer1Timer()
 {
+    // While an error box is open its event loop still runs the timer: a failing tick would open
+    // another box inside it, every 30 seconds.
+    if (errorBoxOpen())
+        return;
+    // The tick is what tries a lost connection again, so a click never waits for an absent server.
+    mySQLDatabase1.retryConnection();
     RefreshPresence();
 }
 

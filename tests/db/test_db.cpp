@@ -185,6 +185,7 @@ void TestDb::serverStoppedAndStartedAgain()
                                                   "grant all on vm.* to 'u'@'127.0.0.1'"}),
         0);
     Database d("restart");
+    d.setTiming({.connectSeconds = 30, .readWriteSeconds = 60, .retrySeconds = 0});
     d.setHostName("127.0.0.1:" + QString::number(port));
     d.setDatabaseName("vm");
     d.setUserName("u");
@@ -194,9 +195,12 @@ void TestDb::serverStoppedAndStartedAgain()
     q.open();
 
     QCOMPARE(QProcess::execute(script("dbserver.sh"), {"stop", dir.path()}), 0);
-    QVERIFY_THROWS_EXCEPTION(DatabaseError, q.open());
-    QVERIFY_THROWS_EXCEPTION(DatabaseError, q.open()); // still down: still an error, no hang
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, q.open()); // met the drop
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, q.open()); // the reopening failed: still down, no hang
     QCOMPARE(QProcess::execute(script("dbserver.sh"), {"start", dir.path(), QString::number(port)}), 0);
+    // Back, but a failed reopening is tried again only when a retry is allowed (the presence tick).
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, q.open());
+    d.retryConnection();
     q.open();
     QCOMPARE(q.integer("one"), 1);
     QProcess::execute(script("dbserver.sh"), {"stop", dir.path()});
@@ -272,7 +276,7 @@ void TestDb::silentServerTimesOut()
     QVERIFY(silent.listen(QHostAddress::LocalHost));
     Database d("silent");
     d.setHostName("127.0.0.1:" + QString::number(silent.serverPort()));
-    d.setConnectTimeout(2);
+    d.setTiming({.connectSeconds = 2});
     QElapsedTimer timer;
     timer.start();
     QVERIFY_THROWS_EXCEPTION(DatabaseError, d.open());

@@ -1,11 +1,15 @@
 // Connection settings, the login window and check, presence and the status log.
 #include "ClientFixture.h"
+#include "Relay.h"
+#include "activity/TRecent_upd_form.h"
 #include "app/TVellumark.h"
 #include "login/ConnectionSettings.h"
 #include "login/PasswordHash.h"
 #include "login/TLog_Form.h"
 #include "login/TLogin_Form.h"
+#include "platform/Guard.h"
 
+#include <QAction>
 #include <QFile>
 #include <QFrame>
 #include <QGroupBox>
@@ -47,6 +51,7 @@ private slots:
     void unreachableServerLeavesLoginOpen();
     void logOffThenAnotherUser();
     void presenceListsEachUserOnceAndDropsStaleOnes();
+    void quietServerKeepsTheProgramResponsive();
     void statusLogWritesOnlyWhileOpen();
     void settingsFileErrors();
     void siteFileSettings_data();
@@ -323,6 +328,70 @@ void TestLogin::statusLogWritesOnlyWhileOpen()
     QCOMPARE(log->Memo1->toPlainText(), QString());
     f.main()->Console1Click();
     QVERIFY(!log->isVisible());
+}
+
+void TestLogin::quietServerKeepsTheProgramResponsive()
+{
+    ClientFixture f;
+    Relay relay(f.db.server().host, f.db.server().port);
+    f.start();
+    f.writeSettings({}, relay.address());
+    TVellumark* m = f.main();
+    // Two seconds stand for the real connect and read timeouts (30 s and a minute).
+    constexpr int timeoutMs = 2000;
+    m->mySQLDatabase1.setTiming({.connectSeconds = 2, .readWriteSeconds = 2, .retrySeconds = 30});
+    QVERIFY(f.login("ADMIN", "ADMIN"));
+    QElapsedTimer clock;
+    const auto within = [&clock](int ms) { return clock.elapsed() < ms; };
+
+    // The cable is pulled: nothing answers and nothing is refused. The next tick gives up after the
+    // read timeout and shows its error; the ticks that come while that box is open do nothing.
+    relay.freeze();
+    qint64 boxAfter = -1;
+    int ticksWhileOpen = 0;
+    f.dialogs.whileErrorShown = [&] {
+        boxAfter = clock.elapsed();
+        QSignalSpy ticks(m->Timer1, &QTimer::timeout);
+        m->Timer1->start(1);
+        while (ticks.size() < 3 && ticks.wait(10000)) {
+        }
+        ticksWhileOpen = ticks.size();
+        m->Timer1->stop();
+    };
+    clock.start();
+    m->Timer1->start(1);
+    QTRY_COMPARE_WITH_TIMEOUT(f.dialogs.errors.size(), 1, 20000);
+    QVERIFY2(boxAfter >= 0 && boxAfter < timeoutMs + 3000, qPrintable(QString::number(boxAfter)));
+    QCOMPARE(ticksWhileOpen, 3);
+    QVERIFY(within(boxAfter + 1000)); // none of them waited
+    QCOMPARE(f.dialogs.errors.size(), 1);
+
+    // The next statement tries to reconnect once and waits at most the connect timeout.
+    clock.restart();
+    m->Refresh1->trigger();
+    QCOMPARE(f.dialogs.errors.size(), 2);
+    QVERIFY2(within(timeoutMs + 3000), qPrintable(QString::number(clock.elapsed())));
+
+    // Until the retry interval has passed, statements fail at once with that error: clicks, the
+    // tick, a window that reads when shown.
+    clock.restart();
+    m->Refresh1->trigger();
+    runGuarded([m] { m->Timer1Timer(); });
+    m->LastModified1->trigger();
+    QVERIFY2(within(1000), qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(f.dialogs.errors.size(), 5);
+    QCOMPARE(f.dialogs.errors.mid(2), QStringList(3, f.dialogs.errors[1]));
+    QVERIFY(QApplication::overrideCursor() == nullptr);
+    f.windows->Recent_upd_form->hide();
+
+    // The server is back; once the interval has passed, the tick reconnects and all works again.
+    relay.resume();
+    m->mySQLDatabase1.setTiming({.connectSeconds = 2, .readWriteSeconds = 2, .retrySeconds = 0});
+    m->Timer1Timer();
+    QCOMPARE(items(m->OnlineList), QStringList{"ADMIN"});
+    m->Refresh1->trigger();
+    m->LastModified1->trigger();
+    QCOMPARE(f.dialogs.errors.size(), 5);
 }
 
 void TestLogin::settingsFileErrors()
