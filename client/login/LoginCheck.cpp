@@ -61,6 +61,8 @@ bool TVellumark::CheckLogin(const QString& userName, const QString& password)
             throw;
     }
 
+    // Only now is the name used: presence stamps the user who logged in and nobody else.
+    CurrentUser = userName.toUpper();
     LogStatus("Logged IN");
     RefreshPresence();
     Timer1->start();

@@ -11,10 +11,14 @@
 void TVellumark::RefreshPresence()
 {
     Query q(mySQLDatabase1);
-    q.setSql("update users set lastPollRequest = now() where ucase(UserName) = :UserName");
-    q.bindText("UserName", CurrentUser);
-    q.exec();
-    q.setSql("select * from users where lastpollrequest > (DATE_SUB(now(),INTERVAL '5' MINUTE)) order by username");
+    if (!CurrentUser.isEmpty()) { // set by a successful login only, emptied by Log Off
+        q.setSql("update users set lastPollRequest = now() where ucase(UserName) = :UserName");
+        q.bindText("UserName", CurrentUser);
+        q.exec();
+    }
+    // The names only: every client runs this, and the rows hold the password hashes.
+    q.setSql("select username from users where lastpollrequest > (DATE_SUB(now(),INTERVAL '5' MINUTE)) order by "
+             "username");
     q.open();
     if (q.rowCount() > 0) {
         OnlineList->clear();

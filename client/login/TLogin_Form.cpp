@@ -180,7 +180,6 @@ void TLogin_Form::Button1Click()
     }
 
     TVellumark* main = w.Vellumark;
-    main->CurrentUser = UserID->text().toUpper();
     main->mySQLDatabase1.setDatabaseName(Edit1->text());
     main->mySQLDatabase1.setHostName(Edit2->text());
     main->mySQLDatabase1.setUserName(Edit3->text());

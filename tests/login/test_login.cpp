@@ -51,6 +51,8 @@ private slots:
     void unreachableServerLeavesLoginOpen();
     void logOffThenAnotherUser();
     void presenceListsEachUserOnceAndDropsStaleOnes();
+    void failedLoginAfterLogOffStampsNobody();
+    void presencePollCarriesNamesOnly();
     void quietServerKeepsTheProgramResponsive();
     void statusLogWritesOnlyWhileOpen();
     void settingsFileErrors();
@@ -163,6 +165,7 @@ void TestLogin::loginRefused()
     QVERIFY(f.loginForm()->isVisible());
     QVERIFY(!f.main()->Timer1->isActive());
     QCOMPARE(f.main()->CurrentRole, QString("USER"));
+    QCOMPARE(f.main()->CurrentUser, QString());    // the typed name is not used
     QCOMPARE(f.loginForm()->UserID->text(), user); // fields stay as they are
 }
 
@@ -176,6 +179,7 @@ void TestLogin::missingGlobalSettings()
     QCOMPARE(f.dialogs.messages,
              (QStringList{"Cannot retrieve Global Settings", "Invalid User Name or Password. Try Again"}));
     QCOMPARE(f.main()->CurrentRole, QString("ADMIN"));
+    QCOMPARE(f.main()->CurrentUser, QString());
 }
 
 void TestLogin::plainPasswordIsReplacedByItsHash()
@@ -328,6 +332,46 @@ void TestLogin::statusLogWritesOnlyWhileOpen()
     QCOMPARE(log->Memo1->toPlainText(), QString());
     f.main()->Console1Click();
     QVERIFY(!log->isVisible());
+}
+
+void TestLogin::failedLoginAfterLogOffStampsNobody()
+{
+    ClientFixture f;
+    f.addUser("BOB", "PW");
+    f.start();
+    f.writeSettings();
+    QVERIFY(f.login("ADMIN", "ADMIN"));
+    TVellumark* m = f.main();
+    m->Loggoff1Click();
+    QVERIFY(!f.login("BOB", "WRONG"));
+    QCOMPARE(m->CurrentUser, QString());
+
+    // The presence tick runs on after Log Off; it stamps nobody.
+    f.db.exec("update users set lastPollRequest = NULL");
+    QVERIFY(m->Timer1->isActive());
+    m->Timer1Timer();
+    QCOMPARE(f.db.scalar("select count(*) from users where lastPollRequest is not null").toInt(), 0);
+    QCOMPARE(f.dialogs.messages, QStringList{"Invalid User Name or Password. Try Again"});
+}
+
+void TestLogin::presencePollCarriesNamesOnly()
+{
+    ClientFixture f;
+    f.addUser("BOB", "PW");
+    f.db.exec("update users set lastPollRequest = now() where UserName = 'BOB'");
+    Relay relay(f.db.server().host, f.db.server().port);
+    f.start();
+    f.writeSettings({}, relay.address());
+    QVERIFY(f.login("ADMIN", "ADMIN"));
+    relay.takeFromServer();
+
+    f.main()->Timer1Timer();
+    const QByteArray poll = relay.takeFromServer();
+    QCOMPARE(items(f.main()->OnlineList), (QStringList{"ADMIN", "BOB"}));
+    QVERIFY(poll.contains("BOB"));
+    // Neither the column nor any user's hash reaches the client.
+    QVERIFY(!poll.contains("$argon2"));
+    QVERIFY(!poll.toLower().contains("password"));
 }
 
 void TestLogin::quietServerKeepsTheProgramResponsive()
