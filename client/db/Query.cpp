@@ -8,6 +8,7 @@
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
+#include <utility>
 
 namespace {
 bool isNameChar(QChar c)
@@ -107,12 +108,14 @@ void Query::close()
 void Query::run(bool wantRows)
 {
     close();
+    // The values are sent once; whatever happens below, they are let go of afterwards.
+    const QMap<QString, QVariant> values = std::exchange(m_values, {});
     const QStringList used = placeholders(m_sql);
     for (const QString& name : used)
-        if (!m_values.contains(name))
+        if (!values.contains(name))
             throw DatabaseError(QStringLiteral("Parameter ':%1' of the statement has no value bound.").arg(name));
     const QSet<QString> usedSet(used.begin(), used.end());
-    for (auto it = m_values.cbegin(); it != m_values.cend(); ++it) {
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
         if (!usedSet.contains(it.key()))
             throw DatabaseError(
                 QStringLiteral("A value was bound to ':%1', which does not occur in the statement.").arg(it.key()));
@@ -132,7 +135,7 @@ void Query::run(bool wantRows)
     else {
         ok = q.prepare(m_sql);
         if (ok) {
-            for (auto it = m_values.cbegin(); it != m_values.cend(); ++it)
+            for (auto it = values.cbegin(); it != values.cend(); ++it)
                 q.bindValue(':' + it.key(), it.value());
             ok = q.exec();
         }
@@ -149,6 +152,7 @@ void Query::run(bool wantRows)
         while (q.next())
             m_rows.append(q.record());
         if (q.lastError().isValid()) {
+            close();
             const int code = q.lastError().nativeErrorCode().toInt();
             m_db.noteError(code);
             throw DatabaseError(sqlErrorText(q.lastError()), code);

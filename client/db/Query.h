@@ -5,6 +5,10 @@
 // Every placeholder must be bound and every bound name must occur in the SQL: the driver would
 // silently send NULL for a misspelt name. Values above the server's packet limit are refused here,
 // before anything is sent, since the server drops the connection over them.
+//
+// A query lets go of its bound values once it has run (bind again before running it again) and of
+// its rows when closed, when its statement is replaced or when a run fails: a query that lives as
+// long as its window must not keep a 16 MB body.
 
 #include "db/Database.h"
 
@@ -39,6 +43,7 @@ public:
     void open();
     // Runs a statement that returns no rows.
     void exec();
+    // Lets go of the rows.
     void close();
 
     int rowCount() const { return int(m_rows.size()); }

@@ -36,6 +36,7 @@ private slots:
     void nullIsAConversionError();
     void textWithApostropheRoundTrips();
     void largestBodyRoundTripsAndLargerIsRefused();
+    void valuesAreLetGoOfAfterEachRun();
     void droppedConnectionReopensOnNextStatement();
     void serverStoppedAndStartedAgain();
     void preparedDatabaseDefaults();
@@ -151,6 +152,36 @@ void TestDb::largestBodyRoundTripsAndLargerIsRefused()
     q.open();
     QCOMPARE(q.rowCount(), 1);
     QVERIFY(q.bytes("Document") == body);
+}
+
+void TestDb::valuesAreLetGoOfAfterEachRun()
+{
+    TestDatabase t;
+    Database d("release");
+    openOn(d, t);
+    Query q(d, "insert into req_objects (RequirementID, Document) values (7, :doc)");
+    // Shared with the query while bound; the caller's alone again once the statement ran.
+    const QByteArray body(1 << 20, 'b');
+    q.bindBlob("doc", body);
+    QVERIFY(!body.isDetached());
+    q.exec();
+    QVERIFY(body.isDetached());
+
+    // Also when the server refuses the statement.
+    q.setSql("insert into no_such_table (Document) values (:doc)");
+    q.bindBlob("doc", body);
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, q.exec());
+    QVERIFY(body.isDetached());
+
+    // Running again needs its values bound again: nothing is sent with a forgotten value.
+    q.setSql("select RequirementID from req_objects where RequirementID = :id");
+    q.bindInteger("id", 7);
+    q.open();
+    QCOMPARE(q.rowCount(), 1);
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, q.open());
+    q.bindInteger("id", 7);
+    q.open();
+    QCOMPARE(q.integer("RequirementID"), 7);
 }
 
 void TestDb::droppedConnectionReopensOnNextStatement()
