@@ -56,6 +56,15 @@ AppWindows::~AppWindows()
     delete Vellumark;
 }
 
+void AppWindows::hideSecondaryWindows()
+{
+    const QList<QWidget*> secondary{
+        Disc_Entry_Form, Disc_entry_Child_Form, CreateProjectsForm, Form_CreateRequirement, UserAdmin_form,  Log_Form,
+        About_Form,      Dialog_attach,         Form_UserEditor,    Form_UserCreate,        Recent_upd_form, TOptions};
+    for (QWidget* window : secondary)
+        window->hide();
+}
+
 void AppWindows::showAtStart()
 {
     Vellumark->show();

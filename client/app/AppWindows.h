@@ -41,4 +41,6 @@ struct AppWindows {
 
     // Shows the program as it starts: the (empty) main window with the login window on top.
     void showAtStart();
+    // Hides every window but the main and login windows (Log Off).
+    void hideSecondaryWindows();
 };

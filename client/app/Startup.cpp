@@ -15,8 +15,10 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QFrame>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QSplitter>
 #include <QTreeWidget>
@@ -141,13 +143,12 @@ void TVellumark::Loggoff1Click()
 {
     if (!SaveBeforeLeaving())
         return;
-    // The next user must not see this user's document.
-    CurrentDocumentID = 0;
-    TopicPendingSave = false;
-    RichEdit1->clear();
-    RichEdit1->setEnabled(true);
-    FormCreate();
     TLogin_Form* login = w.Login_Form;
+    // The settings file first: when it cannot be read, Log Off stops here and the user stays
+    // logged in with everything as it was.
+    login->FormShow();
+    ClearPreviousUser();
+    FormCreate();
     login->show();
     login->raise();
     login->UserID->clear();
@@ -155,6 +156,49 @@ void TVellumark::Loggoff1Click()
     ProjectTree->clear();
     const QSignalBlocker block(Combo_projects);
     Combo_projects->clear();
+}
+
+void TVellumark::ClearPreviousUser()
+{
+    // Windows opened with the previous user's rights close; the next user opens their own.
+    w.hideSecondaryWindows();
+
+    // The document panel: the body, the details and the discussion's read-out.
+    CurrentDocumentID = 0;
+    TopicPendingSave = false;
+    RichEdit1->clear();
+    RichEdit1->setEnabled(true);
+    {
+        const QSignalBlocker b1(Edit_RequireMentName), b2(Combo_Owner), b3(Edit_Version), b4(Combo_STATUS),
+            b5(Combo_Priority);
+        Edit_RequireMentName->clear();
+        Combo_Owner->clear();
+        Combo_Owner->setEditText("Select....");
+        Combo_Owner->setEnabled(false);
+        Edit_Version->setText("1.0");
+        Combo_STATUS->setCurrentIndex(0);
+        Combo_Priority->setCurrentIndex(0);
+    }
+    ClearDiscussionReadout();
+    ListView1->clear();
+
+    // The project and category panels.
+    {
+        const QSignalBlocker b1(ProjectName), b2(ProjectManager), b3(ProjectDescription), b4(CatagoryName),
+            b5(CatagoryDescription);
+        ProjectName->clear();
+        ProjectManager->clear();
+        ProjectManager->setEditText(QString());
+        ProjectDescription->clear();
+        CatagoryName->clear();
+        CatagoryDescription->clear();
+    }
+
+    // The navigator: the unread list; the outline and the project list follow the login window.
+    GroupBox_Unread->hide();
+    ListBox1->clear();
+    pan_Navigator->hide();
+    Pan_Content->hide();
 }
 
 void TVellumark::ExitMenuClick()

@@ -154,6 +154,8 @@ public:
     // --- Start-up, log off, exit (client/app) ---
     void FormCreate();
     void Loggoff1Click();
+    // Log Off: empties what the previous user saw and hides the windows opened with their rights.
+    void ClearPreviousUser();
     void ExitMenuClick();
     // Runs the clean-up batch of WorkDir, or writes it on the first start in that folder.
     void CleanupBatch();

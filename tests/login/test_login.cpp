@@ -1,15 +1,28 @@
 // Connection settings, the login window and check, presence and the status log.
 #include "ClientFixture.h"
+#include "ProjectData.h"
 #include "Relay.h"
+#include "activity/TDialog_attach.h"
 #include "activity/TRecent_upd_form.h"
+#include "admin/TAbout_Form.h"
+#include "admin/TForm_UserCreate.h"
+#include "admin/TForm_UserEditor.h"
+#include "admin/TTOptions.h"
+#include "admin/TUserAdmin_form.h"
 #include "app/TVellumark.h"
+#include "discussions/TDisc_Entry_Form.h"
+#include "discussions/TDisc_entry_Child_Form.h"
+#include "documents/TForm_CreateRequirement.h"
 #include "login/ConnectionSettings.h"
 #include "login/PasswordHash.h"
 #include "login/TLog_Form.h"
 #include "login/TLogin_Form.h"
 #include "platform/Guard.h"
+#include "projects/TCreateProjectsForm.h"
+#include "richview/RichEditor.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QFile>
 #include <QFrame>
 #include <QGroupBox>
@@ -18,6 +31,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QtTest>
 
 namespace {
@@ -33,6 +47,26 @@ QByteArray readAll(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Opens a project and selects its first category and then its first document, as a user does.
+void openDocument(TVellumark* m, const QString& project)
+{
+    m->Combo_projects->setCurrentIndex(m->Combo_projects->findText(project));
+    OutlineNode* root = m->ProjectTree->rootNode();
+    QVERIFY(root && root->childCount() > 0 && root->child(0)->childCount() > 0);
+    m->ProjectTree->setCurrentItem(root->child(0));
+    m->ProjectTree->setCurrentItem(root->child(0)->child(0));
+}
+
+QStringList visibleWindows()
+{
+    QStringList out;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible())
+            out << w->objectName();
+    out.sort();
+    return out;
 }
 } // namespace
 
@@ -50,6 +84,8 @@ private slots:
     void connectionFieldsTooShort();
     void unreachableServerLeavesLoginOpen();
     void logOffThenAnotherUser();
+    void logOffLeavesNothingOfThePreviousUser();
+    void logOffStopsWhenTheSettingsCannotBeRead();
     void presenceListsEachUserOnceAndDropsStaleOnes();
     void failedLoginAfterLogOffStampsNobody();
     void presencePollCarriesNamesOnly();
@@ -317,21 +353,99 @@ void TestLogin::statusLogWritesOnlyWhileOpen()
     f.start();
     f.writeSettings();
     TLog_Form* log = f.windows->Log_Form;
+    // Opened from the empty main window before the login: the line goes under the earlier ones.
+    f.main()->Console1Click();
+    QVERIFY(log->isVisible());
     QVERIFY(f.login("ADMIN", "ADMIN"));
-    QCOMPARE(log->Memo1->toPlainText(), QString("Memo1"));
+    QCOMPARE(log->Memo1->toPlainText(), QString("Memo1\nLogged IN"));
+    // Log Off closes it with the other windows of the session; hidden, it is not written.
+    f.main()->Loggoff1Click();
+    QVERIFY(!log->isVisible());
+    QVERIFY(f.login("ADMIN", "ADMIN"));
+    QCOMPARE(log->Memo1->toPlainText(), QString("Memo1\nLogged IN"));
 
     f.main()->Console1Click();
     QVERIFY(log->isVisible());
-    f.main()->Loggoff1Click();
-    QVERIFY(f.login("ADMIN", "ADMIN"));
-    f.main()->Loggoff1Click();
-    QVERIFY(f.login("ADMIN", "ADMIN"));
-    QCOMPARE(log->Memo1->toPlainText(), QString("Memo1\nLogged IN\nLogged IN"));
-
     log->clear1->trigger();
     QCOMPARE(log->Memo1->toPlainText(), QString());
     f.main()->Console1Click();
     QVERIFY(!log->isVisible());
+}
+
+void TestLogin::logOffLeavesNothingOfThePreviousUser()
+{
+    ClientFixture f;
+    ProjectData data(f.db);
+    const int p = data.project("Plan", "ADMIN", {"ADMIN"});
+    data.document(data.catagory(p, "Cat", "Secret plans"), 2, "Doc");
+    f.start();
+    f.writeSettings();
+    QVERIFY(f.login("ADMIN", "ADMIN"));
+    TVellumark* m = f.main();
+    openDocument(m, "Plan");
+    QCOMPARE(m->Edit_RequireMentName->text(), QString("Doc"));
+    QCOMPARE(m->CatagoryDescription->toPlainText(), QString("Secret plans"));
+    // What later parts fill: an unread message and an attachment.
+    m->ListBox1->addItem("Re: the budget");
+    m->GroupBox_Unread->show();
+    new QTreeWidgetItem(m->ListView1, QStringList{"https://example.com/plan"});
+    // Every window the session could have opened.
+    m->LastModified1Click();
+    m->Console1Click();
+    const AppWindows& w = *f.windows;
+    for (QWidget* window : std::initializer_list<QWidget*>{
+             w.Disc_Entry_Form, w.Disc_entry_Child_Form, w.CreateProjectsForm, w.Form_CreateRequirement,
+             w.UserAdmin_form, w.About_Form, w.Dialog_attach, w.Form_UserEditor, w.Form_UserCreate, w.TOptions})
+        window->show();
+
+    m->Loggoff1->trigger();
+    QVERIFY2(f.dialogs.messages.isEmpty(), qPrintable(f.dialogs.messages.join('\n')));
+    QCOMPARE(visibleWindows(), QStringList{"Login_Form"});
+    QCOMPARE(w.Recent_upd_form->mySQLQuery1->rowCount(), 0);
+    QCOMPARE(m->ProjectTree->topLevelItemCount(), 0);
+    QCOMPARE(m->Combo_projects->count(), 0);
+    QCOMPARE(m->ListBox1->count(), 0);
+    QCOMPARE(m->ListView1->topLevelItemCount(), 0);
+    QVERIFY(m->RichEdit1->toPlainText().isEmpty());
+    QCOMPARE(m->CurrentDocumentID, 0);
+    const QStringList fields{
+        m->Edit_RequireMentName->text(),      m->Combo_Owner->currentText(),        m->ProjectName->text(),
+        m->ProjectManager->currentText(),     m->ProjectDescription->toPlainText(), m->CatagoryName->text(),
+        m->CatagoryDescription->toPlainText()};
+    QCOMPARE(fields, (QStringList{"", "Select....", "", "", "", "", ""}));
+    QCOMPARE(m->Combo_Owner->count(), 0);
+    QVERIFY(!m->pan_Navigator->isVisibleTo(m));
+    QVERIFY(!m->Pan_Content->isVisibleTo(m));
+}
+
+void TestLogin::logOffStopsWhenTheSettingsCannotBeRead()
+{
+    ClientFixture f;
+    ProjectData data(f.db);
+    const int p = data.project("Plan", "ADMIN", {"ADMIN"});
+    data.document(data.catagory(p, "Cat"), 2, "Doc");
+    f.start();
+    f.writeSettings();
+    QVERIFY(f.login("ADMIN", "ADMIN"));
+    TVellumark* m = f.main();
+    openDocument(m, "Plan");
+    m->LastModified1Click();
+    // A folder where the file should be: it cannot be read, even by root.
+    QVERIFY(QFile::remove(f.workingDir.filePath("defaults.cfg")));
+    QVERIFY(QDir(f.workingDir.path()).mkdir("defaults.cfg"));
+
+    m->Loggoff1->trigger();
+    QCOMPARE(f.dialogs.errors.size(), 1);
+    QVERIFY2(f.dialogs.errors.first().contains("defaults.cfg"), qPrintable(f.dialogs.errors.first()));
+    // Stopped before anything was cleared: the user is still logged in, as they were.
+    QCOMPARE(m->CurrentUser, QString("ADMIN"));
+    QVERIFY(m->isVisible());
+    QVERIFY(!f.loginForm()->isVisible());
+    QVERIFY(f.windows->Recent_upd_form->isVisible());
+    QCOMPARE(m->Combo_projects->currentText(), QString("Plan"));
+    QCOMPARE(m->ProjectTree->currentNode()->text(0), QString("Doc"));
+    QCOMPARE(m->Edit_RequireMentName->text(), QString("Doc"));
+    QVERIFY(QApplication::overrideCursor() == nullptr);
 }
 
 void TestLogin::failedLoginAfterLogOffStampsNobody()
