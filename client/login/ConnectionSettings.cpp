@@ -3,6 +3,7 @@
 #include "db/Errors.h"
 
 #include <QFile>
+#include <QSaveFile>
 
 QString ConnectionSettings::readValue(const QString& line, const QString& key)
 {
@@ -45,11 +46,17 @@ std::optional<ConnectionSettings> ConnectionSettings::load(const QString& path)
 
 void ConnectionSettings::save(const QString& path) const
 {
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // The new file takes the old one's place only once it is complete: a failed write must not
+    // lose the stored database password. Unbuffered, a short write (a full disk) shows in the count
+    // that write() returns; a buffered flush lets the rest go unwritten without an error.
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
+        !f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         throw FileError(QStringLiteral("Cannot create file \"%1\". %2").arg(path, f.errorString()));
-    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     const QByteArray bytes = (toLine() + "\r\n").toUtf8();
-    if (f.write(bytes) != bytes.size() || !f.flush())
+    const qint64 written = f.write(bytes);
+    if (written >= 0 && written < bytes.size())
+        throw FileError(QStringLiteral("Cannot write file \"%1\". Only part of it could be written.").arg(path));
+    if (written < 0 || !f.commit())
         throw FileError(QStringLiteral("Cannot write file \"%1\". %2").arg(path, f.errorString()));
 }

@@ -23,7 +23,7 @@ struct ConnectionSettings {
 
     // Reads the first line of path; nullopt when there is no such file; FileError when unreadable.
     static std::optional<ConnectionSettings> load(const QString& path);
-    // Replaces path with the settings line; readable by its owner only (it holds the database
-    // password). Throws FileError.
+    // Replaces path with the settings line, readable by its owner only (it holds the database
+    // password). The old file stays whole when the write fails. Throws FileError.
     void save(const QString& path) const;
 };

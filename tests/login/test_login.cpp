@@ -34,6 +34,11 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <sys/resource.h>
+#endif
+
 namespace {
 QStringList items(const QListWidget* l)
 {
@@ -92,6 +97,7 @@ private slots:
     void quietServerKeepsTheProgramResponsive();
     void statusLogWritesOnlyWhileOpen();
     void settingsFileErrors();
+    void failedSettingsWriteKeepsTheFile();
     void siteFileSettings_data();
     void siteFileSettings();
 };
@@ -570,6 +576,37 @@ void TestLogin::settingsFileErrors()
     QVERIFY2(f.dialogs.errors.last().contains("defaults.cfg"), qPrintable(f.dialogs.errors.last()));
     QVERIFY(!f.main()->mySQLDatabase1.isOpen()); // stopped before connecting
     QVERIFY(f.loginForm()->isVisible());
+}
+
+void TestLogin::failedSettingsWriteKeepsTheFile()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("needs a file size limit to make the write fail");
+#else
+    ClientFixture f;
+    f.start();
+    f.writeSettings("ADMIN");
+    const QString path = f.workingDir.filePath("defaults.cfg");
+    const QByteArray before = readAll(path);
+    QVERIFY(before.contains("#DP:"));
+
+    // Files of this process may not grow past a few bytes: the new settings cannot be written.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit small = old;
+    small.rlim_cur = 8;
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+    f.loginForm()->UserID->setText("BOB");
+    f.loginForm()->Button1->click();
+    setrlimit(RLIMIT_FSIZE, &old);
+
+    QCOMPARE(f.dialogs.errors.size(), 1);
+    QVERIFY2(f.dialogs.errors.first().contains("defaults.cfg"), qPrintable(f.dialogs.errors.first()));
+    QCOMPARE(readAll(path), before);
+    QCOMPARE(QFile::permissions(path) & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+    QVERIFY(!f.main()->mySQLDatabase1.isOpen());
+#endif
 }
 
 void TestLogin::siteFileSettings_data()
