@@ -19,7 +19,7 @@
 
 AppWindows::AppWindows()
 {
-    QApplication::setApplicationDisplayName("Vellumark");
+    // No application display name: the platform would add it to every window's caption.
     Vellumark = new TVellumark(*this);
     Disc_Entry_Form = new TDisc_Entry_Form(*this);
     Disc_entry_Child_Form = new TDisc_entry_Child_Form(*this);

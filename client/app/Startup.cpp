@@ -4,6 +4,7 @@
 #include "db/Errors.h"
 #include "login/TLogin_Form.h"
 #include "platform/Dialogs.h"
+#include "platform/FramePlacement.h"
 #include "platform/Paths.h"
 #include "platform/Shell.h"
 #include "richview/RichEditor.h"
@@ -104,7 +105,8 @@ void TVellumark::FormCreate()
 
     WorkDir = Paths::workDir();
 
-    setGeometry(100, 10, 964, 817);
+    // Measures of the frame, title bar included.
+    placeFrame(this, QRect(100, 10, 964, 817));
 
     Pan_Project_Overview->show();
     Pan_Catagory->hide();

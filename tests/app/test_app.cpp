@@ -31,6 +31,7 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 #include <QtTest>
 
 namespace {
@@ -101,7 +102,24 @@ void TestApp::windowsInOrder()
     QCOMPARE(w.Login_Form->windowTitle(), QString("Vellumark Login"));
     QVERIFY(w.Login_Form->windowFlags() & Qt::WindowStaysOnTopHint);
     QVERIFY(w.Login_Form->isVisible());
-    QCOMPARE(QApplication::applicationDisplayName(), QString("Vellumark"));
+
+    // The platform is given the captions alone. It adds an application display name to every
+    // title that does not end with it, so none may be set apart from the application's name.
+    for (auto [window, caption] : expected) {
+        if (window == static_cast<QWidget*>(w.Login_Form))
+            caption = "Vellumark Login";
+        window->show();
+        QVERIFY(window->windowHandle());
+        QCOMPARE(window->windowHandle()->title(), caption);
+    }
+    const QString name = QGuiApplication::applicationName();
+    QGuiApplication::setApplicationName("another name");
+    const QString displayName = QGuiApplication::applicationDisplayName();
+    QGuiApplication::setApplicationName(name);
+    QCOMPARE(displayName, QString("another name"));
+
+    // The login window has its close button (closing it ends the program).
+    QVERIFY(w.Login_Form->windowHandle()->flags() & Qt::WindowCloseButtonHint);
 }
 
 void TestApp::mainWindowAfterStart()
@@ -113,8 +131,8 @@ void TestApp::mainWindowAfterStart()
     QCOMPARE(m->CurrentUser, QString());
     QCOMPARE(m->CurrentRole, QString("USER"));
     QCOMPARE(m->CurrentProjectID, 0);
-    QCOMPARE(m->geometry().size(), QSize(964, 817));
     QVERIFY(m->isVisible());
+    QCOMPARE(m->frameGeometry(), QRect(100, 10, 964, 817)); // title bar and borders included
     QVERIFY(!m->pan_Navigator->isVisibleTo(m));
     QVERIFY(!m->Pan_Content->isVisibleTo(m));
     QVERIFY(!m->Timer1->isActive());
