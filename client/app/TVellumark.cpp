@@ -399,7 +399,7 @@ void TVellumark::connectHandlers()
     connect(btnSaveAs, &QToolButton::clicked, this, guarded([this] { btnSaveAsClick(); }));
     connect(PopupMenu1, &QMenu::aboutToShow, this, guarded([this] { PopupMenu1Popup(); }));
     connect(Timer1, &QTimer::timeout, this, guarded([this] { Timer1Timer(); }));
-    connect(Combo_projects, &QComboBox::currentTextChanged, this, guarded([this] { Combo_projectsChange(); }));
+    connectProjectList();
 
     connect(ProjectTree, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& p) { PopupMenu1->popup(ProjectTree->viewport()->mapToGlobal(p)); });

@@ -295,6 +295,7 @@ private:
     void buildNavigator();
     void buildContent();
     void connectHandlers();
+    void connectProjectList(); // client/workspace
     // Each documents file builds and connects its own part (client/documents).
     void buildDocumentEditor();
     void connectStorage();

@@ -3,6 +3,7 @@
 #include "ProjectData.h"
 #include "app/TVellumark.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
 #include <QFrame>
@@ -55,7 +56,7 @@ bool imageHasInk(const QPixmap& p)
                 return true;
     return false;
 }
-}  // namespace
+} // namespace
 
 class TestWorkspace : public QObject {
     Q_OBJECT
@@ -66,7 +67,7 @@ private slots:
     void stateImages_data();
     void stateImages();
     void refreshShowsChangesMadeElsewhere();
-    void typedNameRebuildsAtEachChange();
+    void typedNameOpensOnEnterOrLeavingTheBox();
     void databaseErrorKeepsNodesBuiltSoFar();
     void goToDocument();
     void panelsFollowSelection();
@@ -151,18 +152,9 @@ void TestWorkspace::outlineOrderAndNesting()
     QVERIFY(!findNode(m->ProjectTree, "  ...1 Gamma")->isExpanded());
 
     const QStringList expected{
-        "Plan",
-        "    ...1 Gamma",
-        "    A doc",
-        "      A.1",
-        "        A.1.0",
-        "        A.1.1",
-        "          A.1.1.1",
-        "    B doc",
-        "      Moved",
-        "        Moved child",
-        "    ...10 Alpha",
-        "    Alpha doc",
+        "Plan",          "    ...1 Gamma",      "    A doc",         "      A.1",
+        "        A.1.0", "        A.1.1",       "          A.1.1.1", "    B doc",
+        "      Moved",   "        Moved child", "    ...10 Alpha",   "    Alpha doc",
         "    ...2 Beta",
     };
     QCOMPARE(describe(m->ProjectTree), expected);
@@ -263,28 +255,58 @@ void TestWorkspace::refreshShowsChangesMadeElsewhere()
     QVERIFY(!m->Pan_Project_Overview->isVisibleTo(m));
 }
 
-void TestWorkspace::typedNameRebuildsAtEachChange()
+void TestWorkspace::typedNameOpensOnEnterOrLeavingTheBox()
 {
     ClientFixture f;
     ProjectData data(f.db);
-    const int p = data.project("Plan");
-    data.catagory(p, "Cat");
+    const int apollo = data.project("Apollo Launch Plan");
+    data.catagory(apollo, "Cat");
+    const int beta = data.project("Beta");
     f.start();
     f.writeSettings();
     QVERIFY(f.login("ADMIN", "ADMIN"));
     TVellumark* m = f.main();
-    choose(m, "Plan");
-    QCOMPARE(m->CurrentProjectID, p);
+    m->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m));
+    QComboBox* box = m->Combo_projects;
+    QLineEdit* typed = box->lineEdit();
+    QVERIFY(typed->hasFocus());
 
-    QLineEdit* typed = m->Combo_projects->lineEdit();
+    // The keys of a name stay in the box and open nothing; the list's names complete it.
     typed->selectAll();
-    QTest::keyClick(typed, Qt::Key_X);
-    QCOMPARE(describe(m->ProjectTree), QStringList{"x"});
-    QTest::keyClick(typed, Qt::Key_Y);
-    // A name that matches no project: that root alone, and no project.
-    QCOMPARE(describe(m->ProjectTree), QStringList{"xy"});
+    QTest::keyClicks(typed, "apo");
+    QCOMPARE(m->ProjectTree->topLevelItemCount(), 0);
+    QVERIFY(typed->hasFocus());
+    QCOMPARE(typed->text(), QString("apollo Launch Plan"));
+    // Enter opens it, and only then the outline takes the focus.
+    QTest::keyClick(typed, Qt::Key_Return);
+    QCOMPARE(describe(m->ProjectTree), (QStringList{"Apollo Launch Plan", "    ...Cat"}));
+    QCOMPARE(m->CurrentProjectID, apollo);
+    QVERIFY(m->ProjectTree->hasFocus());
+
+    // A name that is not listed opens when the box is left: that root alone, and no project.
+    box->setFocus();
+    typed->selectAll();
+    QTest::keyClicks(typed, "Zeta");
+    QCOMPARE(m->CurrentProjectID, apollo);
+    m->ProjectTree->setFocus();
+    QCOMPARE(describe(m->ProjectTree), QStringList{"Zeta"});
     QCOMPARE(m->CurrentProjectID, 0);
     QCOMPARE(m->ProjectTree->currentNode(), m->ProjectTree->rootNode());
+
+    // Choosing from the list opens at once, also the entry that was current before the typing.
+    choose(m, "Beta");
+    QCOMPARE(m->CurrentProjectID, beta);
+    QCOMPARE(describe(m->ProjectTree), QStringList{"Beta"});
+    typed->selectAll();
+    QTest::keyClicks(typed, "Zeta");
+    QTest::keyClick(typed, Qt::Key_Return);
+    QCOMPARE(m->CurrentProjectID, 0);
+    box->showPopup();
+    QAbstractItemView* list = box->view();
+    const QRect item = list->visualRect(box->model()->index(box->findText("Beta"), 0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, item.center());
+    QCOMPARE(m->CurrentProjectID, beta);
     QVERIFY(f.dialogs.messages.isEmpty());
 }
 
@@ -339,7 +361,7 @@ void TestWorkspace::goToDocument()
     QVERIFY(node->isSelected());
     QVERIFY(node->parentNode()->isExpanded());
     QVERIFY(m->Pan_Req_Panel->isVisibleTo(m));
-    QCOMPARE(describe(m->ProjectTree).first(), QString("Two"));  // built once, under the new name
+    QCOMPARE(describe(m->ProjectTree).first(), QString("Two")); // built once, under the new name
     QVERIFY(f.dialogs.messages.isEmpty());
 }
 
