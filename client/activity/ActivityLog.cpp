@@ -27,6 +27,7 @@ void TVellumark::LogActivity(const QString& note, const QString& userName, int p
 void TVellumark::LastModified1Click()
 {
     TRecent_upd_form* f = w.Recent_upd_form;
+    f->setWindowState(f->windowState() & ~Qt::WindowMinimized); // a minimised window comes back
     f->show();
     f->raise();
     f->activateWindow();

@@ -2,16 +2,13 @@
 
 #include "app/AppWindows.h"
 #include "app/TVellumark.h"
-#include "db/Errors.h"
+#include "db/Query.h"
 #include "platform/Guard.h"
 #include "platform/HourglassCursor.h"
 
 #include <QHeaderView>
 #include <QShowEvent>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QSqlQueryModel>
-#include <QSqlRecord>
+#include <QSqlField>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -19,15 +16,61 @@ namespace {
 // Columns of the statement, in its select order.
 enum Column { ProjectID, ModifyDate, ModifiedBy, DocumentID, ProjectNameColumn, RequirementName };
 
-void throwIfFailed(Database& db, const QSqlError& e)
+// The grid's columns, also when there are no rows to take them from.
+QSqlRecord columnNames()
 {
-    if (!e.isValid())
-        return;
-    const int code = e.nativeErrorCode().toInt();
-    db.noteError(code);
-    throw DatabaseError(sqlErrorText(e), code);
+    QSqlRecord r;
+    for (const char* name : {"ProjectID", "modifyDate", "Modifiedby", "DocumentID", "ProjectName", "RequirementName"})
+        r.append(QSqlField(QString::fromLatin1(name)));
+    return r;
 }
-}  // namespace
+} // namespace
+
+void RecentRows::setRows(const QList<QSqlRecord>& rows, const QSqlRecord& columns)
+{
+    beginResetModel();
+    m_rows = rows;
+    m_columns = columns;
+    endResetModel();
+}
+
+void RecentRows::clear()
+{
+    setRows({}, m_columns);
+}
+
+int RecentRows::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+int RecentRows::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : m_columns.count();
+}
+
+QVariant RecentRows::data(const QModelIndex& index, int role) const
+{
+    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= m_rows.size())
+        return {};
+    return m_rows.at(index.row()).value(index.column());
+}
+
+QVariant RecentRows::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    return m_titles.contains(section) ? m_titles.value(section) : QVariant(m_columns.fieldName(section));
+}
+
+bool RecentRows::setHeaderData(int section, Qt::Orientation orientation, const QVariant& value, int role)
+{
+    if (orientation != Qt::Horizontal || (role != Qt::EditRole && role != Qt::DisplayRole))
+        return false;
+    m_titles.insert(section, value);
+    emit headerDataChanged(orientation, section, section);
+    return true;
+}
 
 const char* const TRecent_upd_form::QueryText =
     "SELECT activity_log.ProjectID, activity_log.modifyDate, activity_log.Modifiedby, activity_log.DocumentID, "
@@ -46,7 +89,7 @@ TRecent_upd_form::TRecent_upd_form(AppWindows& windows) : w(windows)
     setWindowFlag(Qt::WindowStaysOnTopHint);
     resize(742, 404);
 
-    mySQLQuery1 = new QSqlQueryModel(this);
+    mySQLQuery1 = new RecentRows(this);
     mySQLQuery1->setObjectName("mySQLQuery1");
 
     DBGrid1 = new QTableView(this);
@@ -72,49 +115,57 @@ TRecent_upd_form::TRecent_upd_form(AppWindows& windows) : w(windows)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(DBGrid1);
 
-    connect(DBGrid1, &QTableView::doubleClicked, this, guarded([this] { DBGrid1DblClick(); }));
+    // Also on the blank area below the rows, where the view itself reports no double click.
+    DBGrid1->viewport()->installEventFilter(this);
+}
+
+bool TRecent_upd_form::eventFilter(QObject* watched, QEvent* e)
+{
+    if (watched == DBGrid1->viewport() && e->type() == QEvent::MouseButtonDblClick)
+        runGuardedEvent([this] { DBGrid1DblClick(); });
+    return QDialog::eventFilter(watched, e);
 }
 
 void TRecent_upd_form::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);
-    if (!e->spontaneous())  // restoring a minimised window reads nothing
-        runGuarded([this] { FormShow(); });
+    if (!e->spontaneous()) // restoring a minimised window reads nothing
+        runGuardedEvent([this] { FormShow(); });
 }
 
 void TRecent_upd_form::hideEvent(QHideEvent* e)
 {
     QDialog::hideEvent(e);
     if (!e->spontaneous())
-        runGuarded([this] { FormHide(); });
+        runGuardedEvent([this] { FormHide(); });
 }
 
 void TRecent_upd_form::FormShow()
 {
     HourglassCursor hourglass;
     TVellumark* main = w.Vellumark;
-    Database& db = main->mySQLDatabase1;
-    db.ensureConnected();
-    QSqlQuery q(db.handle());
-    if (!q.prepare(QueryText))
-        throwIfFailed(db, q.lastError());
-    q.bindValue(":username", main->CurrentUser.toUpper());
-    if (!q.exec())
-        throwIfFailed(db, q.lastError());
-    mySQLQuery1->setQuery(std::move(q));
-    throwIfFailed(db, mySQLQuery1->lastError());
+    Query q(main->mySQLDatabase1, QueryText);
+    q.bindText("username", main->CurrentUser.toUpper());
+    q.open();
+    QList<QSqlRecord> rows;
+    for (; !q.eof(); q.next())
+        rows << q.record();
+    mySQLQuery1->setRows(rows, columnNames());
     setUpColumns();
-    if (mySQLQuery1->rowCount() > 0)
+    if (!rows.isEmpty())
         DBGrid1->setCurrentIndex(mySQLQuery1->index(0, ModifyDate));
 }
 
-void TRecent_upd_form::FormHide() { mySQLQuery1->clear(); }
+void TRecent_upd_form::FormHide()
+{
+    mySQLQuery1->clear();
+}
 
 void TRecent_upd_form::setUpColumns()
 {
     struct Shown {
         int column;
-        const char* title;  // null: the field name
+        const char* title; // null: the field name
         int width;
     };
     static const Shown shown[] = {
@@ -138,7 +189,7 @@ void TRecent_upd_form::setUpColumns()
 void TRecent_upd_form::DBGrid1DblClick()
 {
     const QModelIndex current = DBGrid1->currentIndex();
-    if (!current.isValid())  // an empty grid has no row to open
+    if (!current.isValid()) // an empty grid has no row to open
         return;
     const QSqlRecord row = mySQLQuery1->record(current.row());
     w.Vellumark->GoToDocument(row.value("ProjectName").toString(), row.value("DocumentID").toInt());

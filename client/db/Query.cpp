@@ -171,6 +171,13 @@ QVariant Query::value(const QString& field) const
     return r.value(i);
 }
 
+QSqlRecord Query::record() const
+{
+    if (eof())
+        throw DatabaseError(QStringLiteral("No current row to read."));
+    return m_rows.at(m_row);
+}
+
 bool Query::isNull(const QString& field) const
 {
     return value(field).isNull();

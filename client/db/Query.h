@@ -62,6 +62,8 @@ public:
     QByteArray bytes(const QString& field) const;
     QVariant value(const QString& field) const; // raw, NULL allowed
     bool isNull(const QString& field) const;
+    // The whole current row, for copying it out.
+    QSqlRecord record() const;
 
     // The names of the placeholders in sql, in order of first occurrence (quoted text and comments skipped).
     static QStringList placeholders(const QString& sql);

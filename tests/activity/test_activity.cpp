@@ -3,11 +3,11 @@
 #include "ProjectData.h"
 #include "activity/TRecent_upd_form.h"
 #include "app/TVellumark.h"
+#include "db/Query.h"
 
 #include <QComboBox>
 #include <QHeaderView>
 #include <QSqlQuery>
-#include <QSqlQueryModel>
 #include <QSqlRecord>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -37,7 +37,7 @@ QStringList columns(const QTableView* grid)
     return out;
 }
 
-QStringList column(const QSqlQueryModel* model, const QString& field)
+QStringList column(const RecentRows* model, const QString& field)
 {
     QStringList out;
     for (int row = 0; row < model->rowCount(); ++row)
@@ -53,7 +53,7 @@ void doubleClickRow(QTableView* grid, int row)
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
     QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
 }
-}  // namespace
+} // namespace
 
 class TestActivity : public QObject {
     Q_OBJECT
@@ -64,6 +64,7 @@ private slots:
     void memberOfNoProjectSeesNone();
     void rowsAreReadWhenShownOnly();
     void doubleClickOpensDocument();
+    void rowsOutliveAReconnect();
 };
 
 void TestActivity::logActivity_data()
@@ -97,7 +98,7 @@ void TestActivity::logActivity()
     QCOMPARE(q.value(3).toInt(), 4);
     QCOMPARE(q.value(4).toInt(), 5);
     QCOMPARE(q.value(5).toInt(), msgID);
-    QVERIFY(q.value(6).toInt() >= 0 && q.value(6).toInt() < 60);  // the server's clock
+    QVERIFY(q.value(6).toInt() >= 0 && q.value(6).toInt() < 60); // the server's clock
     QVERIFY(!q.next());
 
     QVERIFY(q.exec("select RequirementID, msgID, username, state from msg_state"));
@@ -126,7 +127,7 @@ void TestActivity::recentUpdatesListsTwentyNewestOfOwnProjects()
     const int d2 = data.document(c2, 2, "Doc two");
     const int d3 = data.document(c3, 2, "Not a member");
     const int gone = data.document(c1, 2, "Deleted since");
-    for (int i = 1; i <= 25; ++i)  // saved i minutes ago, by anyone, BOB included
+    for (int i = 1; i <= 25; ++i) // saved i minutes ago, by anyone, BOB included
         logSave(f.db, i % 2 ? mine : also, i % 2 ? d1 : d2, i % 3 ? "ADMIN" : "BOB", i);
     // Newer than all of them, yet not listed: a post, a project BOB is not in, a deleted document.
     logSave(f.db, mine, d1, "ADMIN", 0, "DISC_POST");
@@ -199,8 +200,12 @@ void TestActivity::rowsAreReadWhenShownOnly()
     QCOMPARE(r->mySQLQuery1->rowCount(), 1);
 
     logSave(f.db, p, d, "ADMIN", 1);
-    f.main()->LastModified1Click();  // already visible: brought forward only
+    f.main()->LastModified1Click(); // already visible: brought forward only
     QCOMPARE(r->mySQLQuery1->rowCount(), 1);
+    r->showMinimized();
+    f.main()->LastModified1Click(); // minimised: restored
+    QVERIFY(!r->isMinimized());
+    QVERIFY(r->isVisible());
 
     r->close();
     QCOMPARE(r->mySQLQuery1->rowCount(), 0);
@@ -247,6 +252,51 @@ void TestActivity::doubleClickOpensDocument()
     QCOMPARE(m->CurrentProjectID, one);
     QVERIFY(!m->ProjectTree->currentNode());
     QVERIFY(f.dialogs.messages.isEmpty());
+}
+
+void TestActivity::rowsOutliveAReconnect()
+{
+    ClientFixture f;
+    ProjectData data(f.db);
+    const int one = data.project("One", "ADMIN", {"ADMIN"});
+    const int two = data.project("Two", "ADMIN", {"ADMIN"});
+    const int inOne = data.document(data.catagory(one, "Cat one"), 2, "In one");
+    const int inTwo = data.document(data.catagory(two, "Cat two"), 2, "In two");
+    logSave(f.db, one, inOne, "ADMIN", 2);
+    logSave(f.db, two, inTwo, "ADMIN", 1);
+    f.start();
+    f.writeSettings();
+    QVERIFY(f.login("ADMIN", "ADMIN"));
+    TVellumark* m = f.main();
+    m->LastModified1Click();
+    TRecent_upd_form* r = f.windows->Recent_upd_form;
+    QVERIFY(QTest::qWaitForWindowExposed(r));
+    QCOMPARE(column(r->mySQLQuery1, "RequirementName"), (QStringList{"In two", "In one"}));
+
+    // The server drops the connection: a statement meets the drop, the next one reconnects.
+    Query q(m->mySQLDatabase1, "select connection_id() as id");
+    q.open();
+    f.db.exec("kill " + QString::number(q.integer("id")));
+    m->Refresh1->trigger();
+    QCOMPARE(f.dialogs.errors.size(), 1);
+
+    // The listed rows are the window's own: a double click still opens the row's project.
+    doubleClickRow(r->DBGrid1, 1);
+    QCOMPARE(m->Combo_projects->currentText(), QString("One"));
+    QCOMPARE(m->CurrentProjectID, one);
+    QVERIFY(m->ProjectTree->currentNode() && m->ProjectTree->currentNode()->reqRec());
+    QCOMPARE(m->ProjectTree->currentNode()->reqRec()->RequirementID, inOne);
+
+    // A double click on the blank area below the rows opens the grid's current row.
+    r->DBGrid1->setCurrentIndex(r->mySQLQuery1->index(0, 2));
+    QWidget* viewport = r->DBGrid1->viewport();
+    const QPoint blank(10, viewport->height() - 5);
+    QVERIFY(!r->DBGrid1->indexAt(blank).isValid());
+    QTest::mouseDClick(viewport, Qt::LeftButton, {}, blank);
+    QCOMPARE(m->CurrentProjectID, two);
+    QVERIFY(m->ProjectTree->currentNode() && m->ProjectTree->currentNode()->reqRec());
+    QCOMPARE(m->ProjectTree->currentNode()->reqRec()->RequirementID, inTwo);
+    QCOMPARE(f.dialogs.errors.size(), 1);
 }
 
 QTEST_MAIN(TestActivity)
