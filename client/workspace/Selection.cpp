@@ -13,7 +13,7 @@
 
 void TVellumark::ProjectTreeChange(OutlineNode* node)
 {
-    if (!node)  // the outline is being emptied
+    if (!node) // the outline is being emptied
         return;
     HourglassCursor hourglass;
     SaveDocument();
@@ -93,14 +93,15 @@ void TVellumark::ShowProjectInfo(int projectID)
 void TVellumark::ShowCatagoryInfo(OutlineNode* node)
 {
     const TProjRec* rec = node->projRec();
-    Q_ASSERT(rec);
+    if (!rec) // a category node without its record: nothing to show it from
+        return;
     CurrentCatagoryID = rec->CatagoryID;
     {
         Query q(mySQLDatabase1, "Select * from Catagories where CatagoryID = " + QString::number(CurrentCatagoryID));
         q.open();
         if (!q.eof()) {
             CatagoryDescription->setPlainText(q.text("Description"));
-            CatagoryName->setText(q.text("CatagoryName"));  // its change handler renames the node
+            CatagoryName->setText(q.text("CatagoryName")); // its change handler renames the node
             CatagoryName->setModified(false);
             CatagoryDescription->document()->setModified(false);
         }

@@ -71,6 +71,7 @@ private slots:
     void databaseErrorKeepsNodesBuiltSoFar();
     void goToDocument();
     void panelsFollowSelection();
+    void catagoryNodeWithoutRecordShowsNothing();
     void projectPanelRights_data();
     void projectPanelRights();
     void hitTestTellsNodePartsApart();
@@ -307,6 +308,29 @@ void TestWorkspace::typedNameOpensOnEnterOrLeavingTheBox()
     const QRect item = list->visualRect(box->model()->index(box->findText("Beta"), 0));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, item.center());
     QCOMPARE(m->CurrentProjectID, beta);
+    QVERIFY(f.dialogs.messages.isEmpty());
+}
+
+void TestWorkspace::catagoryNodeWithoutRecordShowsNothing()
+{
+    ClientFixture f;
+    ProjectData data(f.db);
+    data.catagory(data.project("Plan"), "Cat", "About the category");
+    f.start();
+    f.writeSettings();
+    QVERIFY(f.login("ADMIN", "ADMIN"));
+    TVellumark* m = f.main();
+    choose(m, "Plan");
+    m->ProjectTree->setCurrentItem(findNode(m->ProjectTree, "  ...Cat"));
+    const int shown = m->CurrentCatagoryID;
+
+    // A node at a category's depth that carries no record: the panel stays as it was.
+    auto* bare = new OutlineNode("bare", OutlineImage::Catagory, OutlineImage::CatagorySelected);
+    m->ProjectTree->rootNode()->addChild(bare);
+    m->ProjectTree->setCurrentItem(bare);
+    QVERIFY(m->Pan_Catagory->isVisibleTo(m));
+    QCOMPARE(m->CurrentCatagoryID, shown);
+    QCOMPARE(m->CatagoryDescription->toPlainText(), QString("About the category"));
     QVERIFY(f.dialogs.messages.isEmpty());
 }
 
