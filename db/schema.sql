@@ -1,6 +1,7 @@
 -- The prepared Vellumark database. Run inside the target database (no CREATE DATABASE here,
 -- so the same script builds the bundled database, a site's database and each test's database).
 -- Every column the client reads is NOT NULL with a default: a NULL would stop the reading handler.
+-- TEXT and BLOB defaults are written as expressions, DEFAULT (''): MySQL 8 refuses a literal there.
 
 CREATE TABLE users (
   UserName        VARCHAR(64)  NOT NULL,
@@ -19,7 +20,7 @@ CREATE TABLE users (
 CREATE TABLE projects (
   ProjectID      INT          NOT NULL AUTO_INCREMENT,
   ProjectName    VARCHAR(255) NOT NULL DEFAULT '',
-  Description    MEDIUMTEXT   NOT NULL DEFAULT '',
+  Description    MEDIUMTEXT   NOT NULL DEFAULT (''),
   createdate     DATETIME     NOT NULL DEFAULT CURRENT_TIMESTAMP,
   ProjectManager VARCHAR(64)  NOT NULL DEFAULT '',
   PRIMARY KEY (ProjectID),
@@ -39,7 +40,7 @@ CREATE TABLE catagories (
   CatagoryID   INT          NOT NULL AUTO_INCREMENT,
   ProjectID    INT          NOT NULL DEFAULT 0,
   CatagoryName VARCHAR(255) NOT NULL DEFAULT '',
-  Description  TEXT         NOT NULL DEFAULT '',
+  Description  TEXT         NOT NULL DEFAULT (''),
   PRIMARY KEY (CatagoryID),
   KEY catagories_project (ProjectID, CatagoryName)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
@@ -67,7 +68,7 @@ CREATE TABLE requirements (
 CREATE TABLE req_objects (
   ObjectID      INT      NOT NULL AUTO_INCREMENT,
   RequirementID INT      NOT NULL DEFAULT 0,
-  Document      LONGBLOB NOT NULL DEFAULT '',
+  Document      LONGBLOB NOT NULL DEFAULT (''),
   PRIMARY KEY (ObjectID),
   KEY req_objects_requirement (RequirementID)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
@@ -76,7 +77,7 @@ CREATE TABLE req_messages (
   msgID         INT          NOT NULL AUTO_INCREMENT,
   Subject       VARCHAR(255) NOT NULL DEFAULT '',
   Name          VARCHAR(64)  NOT NULL DEFAULT '',
-  msg           MEDIUMTEXT   NOT NULL DEFAULT '',
+  msg           MEDIUMTEXT   NOT NULL DEFAULT (''),
   created       DATETIME     NOT NULL DEFAULT CURRENT_TIMESTAMP,
   RequirementID INT          NOT NULL DEFAULT 0,
   hash          INT          NOT NULL DEFAULT 0,
@@ -103,8 +104,8 @@ CREATE TABLE msg_state (
 CREATE TABLE attachments (
   AttachID      INT         NOT NULL AUTO_INCREMENT,
   RequirementID INT         NOT NULL DEFAULT 0,
-  Link          TEXT        NOT NULL DEFAULT '',
-  Description   TEXT        NOT NULL DEFAULT '',
+  Link          TEXT        NOT NULL DEFAULT (''),
+  Description   TEXT        NOT NULL DEFAULT (''),
   Owner         VARCHAR(64) NOT NULL DEFAULT '',
   Created       DATE        NOT NULL DEFAULT (CURRENT_DATE),
   FileType      INT         NOT NULL DEFAULT 0,

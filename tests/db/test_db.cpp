@@ -5,7 +5,10 @@
 #include "db/Query.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QSqlQuery>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -40,6 +43,7 @@ private slots:
     void droppedConnectionReopensOnNextStatement();
     void serverStoppedAndStartedAgain();
     void preparedDatabaseDefaults();
+    void textAndBlobDefaultsAreExpressions();
     void settingsChangeRefusedWhileOpen();
     void localhostMeansTcp();
     void silentServerTimesOut();
@@ -276,6 +280,39 @@ void TestDb::preparedDatabaseDefaults()
     QCOMPARE(q.rowCount(), 1);
     QCOMPARE(q.integer("SaveAsFiles"), 0);
     QVERIFY(q.text("documents").startsWith(t.sharedDir()));
+}
+
+void TestDb::textAndBlobDefaultsAreExpressions()
+{
+    // MySQL 8 accepts a default on a TEXT or BLOB column only as an expression: DEFAULT ('').
+    QFile schema(VM_SOURCE_DIR "/db/schema.sql");
+    QVERIFY(schema.open(QIODevice::ReadOnly));
+    static const QRegularExpression column(R"(^\s*(\w+)\s+\w*(TEXT|BLOB)\b(.*)$)",
+                                           QRegularExpression::CaseInsensitiveOption);
+    QStringList columns;
+    for (const QString& line : QString::fromUtf8(schema.readAll()).split('\n')) {
+        const auto m = column.match(line);
+        if (!m.hasMatch())
+            continue;
+        columns << m.captured(1);
+        QVERIFY2(m.captured(3).contains("DEFAULT ('')"), qPrintable(line));
+    }
+    QVERIFY(columns.size() >= 6);
+
+    // The server that loaded the script gives each of them the empty default.
+    TestDatabase t;
+    QSqlQuery q(t.connection());
+    QVERIFY(q.exec("select table_name, column_name, column_default, is_nullable from information_schema.columns "
+                   "where table_schema = database() and (data_type like '%text' or data_type like '%blob')"));
+    QStringList found;
+    while (q.next()) {
+        found << q.value(1).toString();
+        QCOMPARE(q.value(2).toString(), QString("''"));
+        QCOMPARE(q.value(3).toString(), QString("NO"));
+    }
+    found.sort();
+    columns.sort();
+    QCOMPARE(found, columns);
 }
 
 void TestDb::settingsChangeRefusedWhileOpen()
