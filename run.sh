@@ -35,16 +35,10 @@ if ! "$scripts/dbserver.sh" status "$dbdir" 2>/dev/null; then
   "$scripts/dbserver.sh" start "$dbdir" 3306
 fi
 
-# The prepared database and its user, on the first start only.
+# The prepared database and its user when the database does not exist yet; an existing one is kept.
 pwfile="$dbdir/vmark.password"
-if [ ! -f "$dbdir/prepared" ]; then
-  echo "Creating the Vellumark database..."
-  (umask 077; head -c 24 /dev/urandom | base64 | tr -dc 'A-Za-z0-9' >"$pwfile")
-  "$scripts/dbserver.sh" sql "$dbdir" -e 'DROP DATABASE IF EXISTS Vellumark'
-  VMPWHASH="$root/build/tools/vmpwhash" \
-    "$scripts/create-database.sh" "$dbdir" Vellumark vmark "$(cat "$pwfile")" "$var/shared"
-  touch "$dbdir/prepared"
-fi
+VMPWHASH="$root/build/tools/vmpwhash" \
+  "$scripts/prepare-database.sh" "$dbdir" Vellumark vmark "$pwfile" "$var/shared"
 dbpw=$(cat "$pwfile")
 
 # The client's working folder, with connection settings that name the bundled server.
