@@ -33,14 +33,23 @@ QString literalDatabasePattern(const QString& database)
 }
 } // namespace
 
+QString refusalMessage(const QSqlError& error, const QString& secret)
+{
+    const int code = error.nativeErrorCode().toInt();
+    const QString text = error.databaseText().isEmpty() ? error.text() : error.databaseText();
+    constexpr int parseError = 1064, syntaxError = 1149;
+    if (code == parseError || code == syntaxError || (!secret.isEmpty() && text.contains(secret)))
+        return QStringLiteral("The database server refused to create or update the database user.");
+    return text;
+}
+
 void grantDatabaseUser(QSqlDatabase& db, const QString& user, const QString& password, const QString& database)
 {
     QSqlQuery q(db);
-    const auto run = [&q](const QString& sql) {
-        // Only the server's message: the statement itself may hold the password.
+    const auto run = [&q, &password](const QString& sql) {
+        // Only the server's message, never the statement: it holds the password.
         if (!q.exec(sql))
-            throw InstallError(q.lastError().databaseText().isEmpty() ? q.lastError().text()
-                                                                      : q.lastError().databaseText());
+            throw InstallError(refusalMessage(q.lastError(), password));
     };
     // Backslashes in the quoted text must stay escapes, whatever the server's default mode.
     run(QStringLiteral("SET SESSION sql_mode = REPLACE(@@SESSION.sql_mode, 'NO_BACKSLASH_ESCAPES', '')"));

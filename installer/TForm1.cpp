@@ -260,8 +260,33 @@ void TForm1::SpeedButton1Click()
     m_launcher.start(m_layout.clientSetup, m_layout.installerDir);
 }
 
+bool TForm1::entriesAccepted()
+{
+    QString refusal;
+    if (Edit_AdminUser->text().trimmed().isEmpty())
+        refusal = QStringLiteral("Enter the name of the server's administrative account.");
+    // An empty name would make the anonymous accounts, which then shadow real ones on this machine.
+    else if (Edit_DbUser->text().trimmed().isEmpty())
+        refusal = QStringLiteral("Enter the name of the database user.");
+    // The clients' database user gets no account without a password: it would be open to any host.
+    else if (Edit_DbPassword->text().isEmpty())
+        refusal = QStringLiteral("Enter a password for the database user %1.").arg(Edit_DbUser->text());
+    // The clients' settings file separates its values with "#".
+    else if (Edit_DbUser->text().contains(QLatin1Char('#')) || Edit_DbPassword->text().contains(QLatin1Char('#')))
+        refusal = QStringLiteral("The database user's name and password cannot hold \"#\": the clients' connection "
+                                 "settings file could not keep them.");
+    if (refusal.isEmpty())
+        return true;
+    m_dialogs.showMessage(refusal);
+    return false;
+}
+
 void TForm1::SpeedButton2Click()
 {
+    // Every entry is checked before anything changes: a refusal further on would come after my.ini
+    // was rewritten and the database files were copied.
+    if (!entriesAccepted())
+        return;
     Label3->clear();
     Label4->clear();
     readEnvironment();
@@ -312,12 +337,6 @@ void TForm1::SpeedButton2Click()
     }
 
     installDatabaseFiles();
-
-    // The clients' database user gets no account without a password: it would be open to any host.
-    if (Edit_DbPassword->text().isEmpty()) {
-        m_dialogs.showMessage(QStringLiteral("Enter a password for the database user %1.").arg(Edit_DbUser->text()));
-        return;
-    }
     grantDatabaseUser();
 
     log(stars37);

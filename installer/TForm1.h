@@ -60,9 +60,10 @@ public:
     void SpeedButton1Click();
     void SpeedButton2Click();
 
-
 private:
     void buildControls();
+    // Checks the operator's entries; false (after saying why) when one cannot be used.
+    bool entriesAccepted();
     void log(const QString& line);
     void readEnvironment();
     QString configFile() const;

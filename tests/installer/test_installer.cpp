@@ -2,6 +2,7 @@
 // and the private test server, whose real data folder tells whether a database's tables are in place.
 
 #include "ConfigFile.h"
+#include "DatabaseUser.h"
 #include "InstallLayout.h"
 #include "Platform.h"
 #include "TForm1.h"
@@ -150,8 +151,8 @@ struct Sandbox {
     }
 
     // Whether user/password may open database and run sql there; the server's refusal in error.
-    bool userCanOpen(const QString& user, const QString& password, const QString& database,
-                     QString* error = nullptr, const QString& sql = "SELECT 1") const
+    bool userCanOpen(const QString& user, const QString& password, const QString& database, QString* error = nullptr,
+                     const QString& sql = "SELECT 1") const
     {
         bool ok = false;
         {
@@ -223,6 +224,10 @@ private slots:
     void grantsTheUserItsDatabaseOnly_data();
     void grantsTheUserItsDatabaseOnly();
     void secondRunSetsTheNewPassword();
+    void refusalsChangeNothing_data();
+    void refusalsChangeNothing();
+    void refusalsNeverShowThePassword_data();
+    void refusalsNeverShowThePassword();
     void createsTheDatabaseWhenItIsMissing();
     void failuresLeaveTheButtonForAnotherAttempt_data();
     void failuresLeaveTheButtonForAnotherAttempt();
@@ -539,14 +544,101 @@ void TestInstaller::secondRunSetsTheNewPassword()
     QVERIFY2(s.dialogs.errors.isEmpty(), qPrintable(s.dialogs.errors.join('\n')));
     QVERIFY(s.userCanOpen(s.layout.databaseUser, "Second-2", database.name()));
     QVERIFY(!s.userCanOpen(s.layout.databaseUser, "First-1", database.name()));
+}
 
-    // An empty password would leave the account open from any host: the window asks for one.
-    auto form = s.form("");
+void TestInstaller::refusalsChangeNothing_data()
+{
+    QTest::addColumn<QString>("adminUser");
+    QTest::addColumn<QString>("dbUser");
+    QTest::addColumn<QString>("dbPassword");
+    QTest::addColumn<QString>("message");
+    // An empty password would leave the account open from any host.
+    QTest::newRow("no password") << "@admin"
+                                 << "@user"
+                                 << ""
+                                 << "Enter a password for the database user @user.";
+    // An empty name would make the anonymous accounts, which shadow real ones on the server's machine.
+    QTest::newRow("no user name") << "@admin"
+                                  << ""
+                                  << "Secret-1"
+                                  << "Enter the name of the database user.";
+    QTest::newRow("blank user name") << "@admin"
+                                     << "  "
+                                     << "Secret-1"
+                                     << "Enter the name of the database user.";
+    QTest::newRow("no administrator") << ""
+                                      << "@user"
+                                      << "Secret-1"
+                                      << "Enter the name of the server's administrative account.";
+    const QString hashRefused = "The database user's name and password cannot hold \"#\": the clients' connection "
+                                "settings file could not keep them.";
+    QTest::newRow("# in the password") << "@admin"
+                                       << "@user"
+                                       << "Sec#ret" << hashRefused;
+    QTest::newRow("# in the user name") << "@admin"
+                                        << "vm#ark"
+                                        << "Secret-1" << hashRefused;
+}
+
+void TestInstaller::refusalsChangeNothing()
+{
+    QFETCH(QString, adminUser);
+    QFETCH(QString, dbUser);
+    QFETCH(QString, dbPassword);
+    QFETCH(QString, message);
+
+    // Everything would change: my.ini lacks the packet setting and the database is not there yet.
+    Sandbox s;
+    const QByteArray ini = "[mysqld]\ndatadir=/srv/db\n";
+    writeFile(s.ini(), ini);
+    auto form = s.form(dbPassword);
+    form->Edit_AdminUser->setText(QString(adminUser).replace("@admin", s.layout.adminUser));
+    form->Edit_DbUser->setText(QString(dbUser).replace("@user", s.layout.databaseUser));
+    const QString logBefore = form->Memo1->toPlainText();
+    const QString label3 = form->Label3->text(), label4 = form->Label4->text();
+    const auto accounts = [&] {
+        return s.adminScalar("SELECT COUNT(*) FROM mysql.user WHERE User IN (?, '')", {form->Edit_DbUser->text()})
+            .toInt();
+    };
+    const int accountsBefore = accounts();
+    s.launcher.started.clear();
+
     form->SpeedButton2->click();
-    QCOMPARE(s.dialogs.messages.last(), "Enter a password for the database user " + s.layout.databaseUser + ".");
-    QVERIFY(!logLines(*form).contains("Connecting to the mysql database"));
+    QCOMPARE(s.dialogs.messages, QStringList{QString(message).replace("@user", s.layout.databaseUser)});
+    QVERIFY(s.dialogs.errors.isEmpty());
+    QCOMPARE(readAll(s.ini()), ini);
+    QCOMPARE(form->Memo1->toPlainText(), logBefore);
+    QCOMPARE(form->Label3->text(), label3);
+    QCOMPARE(form->Label4->text(), label4);
+    QVERIFY(s.launcher.started.isEmpty());
     QVERIFY(form->SpeedButton2->isEnabled());
-    QVERIFY(s.userCanOpen(s.layout.databaseUser, "Second-2", database.name()));
+    QCOMPARE(accounts(), accountsBefore);
+}
+
+void TestInstaller::refusalsNeverShowThePassword_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("serverText");
+    QTest::addColumn<bool>("shown"); // the server's own text, or the fixed one
+    QTest::newRow("syntax error quoting the statement")
+        << 1064 << "You have an error in your SQL syntax; check the manual near 'IDENTIFIED BY 'S3cret!'' at line 1"
+        << false;
+    QTest::newRow("other syntax error") << 1149 << "You have an error in your SQL syntax" << false;
+    QTest::newRow("any text holding the password") << 1396 << "Operation failed for S3cret!" << false;
+    QTest::newRow("refused account") << 1396 << "Operation CREATE USER failed for 'vmark'@'%'" << true;
+    QTest::newRow("no rights") << 1044 << "Access denied for user 'dba'@'localhost' to database 'mysql'" << true;
+}
+
+void TestInstaller::refusalsNeverShowThePassword()
+{
+    QFETCH(int, code);
+    QFETCH(QString, serverText);
+    QFETCH(bool, shown);
+    const QSqlError error("driver text", serverText, QSqlError::StatementError, QString::number(code));
+    const QString message = refusalMessage(error, "S3cret!");
+    QVERIFY(!message.contains("S3cret!"));
+    QCOMPARE(message,
+             shown ? serverText : QString("The database server refused to create or update the database user."));
 }
 
 void TestInstaller::createsTheDatabaseWhenItIsMissing()
