@@ -186,14 +186,14 @@ bool InstallLayout::applyOptions(const QCommandLineParser& parser, QString* erro
     return true;
 }
 
-QProcessEnvironment InstallLayout::copyScriptEnvironment(const QString& admin, const QString& adminPassword) const
+QProcessEnvironment InstallLayout::copyScriptEnvironment(const QString& admin, const QString& adminOptions) const
 {
     QProcessEnvironment env;
     env.insert(QStringLiteral("VELLUMARK_DB_HOST"), host);
     env.insert(QStringLiteral("VELLUMARK_DB_PORT"), QString::number(port));
     env.insert(QStringLiteral("VELLUMARK_DB_SOCKET"), socket);
     env.insert(QStringLiteral("VELLUMARK_DB_ADMIN"), admin);
-    env.insert(QStringLiteral("MYSQL_PWD"), adminPassword);
+    env.insert(QStringLiteral("VELLUMARK_DB_OPTIONS"), adminOptions);
     env.insert(QStringLiteral("VELLUMARK_DB_NAME"), databaseName);
     env.insert(QStringLiteral("VELLUMARK_SHARED_DIR"), sharedDir);
     return env;

@@ -58,8 +58,9 @@ struct InstallLayout {
     QString installedMarker() const;
 
     // What the copy script needs to know, handed over in its environment. The administrator's
-    // password travels in MYSQL_PWD, which the server's client programs read, never on a command line.
-    QProcessEnvironment copyScriptEnvironment(const QString& admin, const QString& adminPassword) const;
+    // password is in the option file adminOptions (see AdminOptionFile.h), never in the environment
+    // or on a command line.
+    QProcessEnvironment copyScriptEnvironment(const QString& admin, const QString& adminOptions) const;
 
     QString join(const QString& dir, const QString& name) const;
 };

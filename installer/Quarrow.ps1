@@ -2,7 +2,10 @@
 # initial rows that ship beside this file through the mysql client. Started by Quarrow.bat, which the
 # installer starts without waiting; the installer describes the server in the environment:
 #   VELLUMARK_DB_HOST, VELLUMARK_DB_PORT   where the server listens (default 127.0.0.1:3306)
-#   VELLUMARK_DB_ADMIN, MYSQL_PWD          its administrative account (the password never on a command line)
+#   VELLUMARK_DB_ADMIN                     its administrative account
+#   VELLUMARK_DB_OPTIONS                   an option file with that account's password, readable by its
+#                                          owner only; the installer's own (vellumark-admin-*.cnf) is
+#                                          removed at the end
 #   VELLUMARK_DB_NAME                      the database (default Vellumark)
 #   VELLUMARK_SHARED_DIR                   the site's shared file areas, named in the settings row
 #   VELLUMARK_MYSQL                        the mysql client (default c:\mysql\bin\mysql.exe)
@@ -22,12 +25,15 @@ function Setting([string]$name, [string]$default) {
 function SqlEscaped([string]$s) { return $s.Replace('\', '\\').Replace("'", "\'") }
 function SqlName([string]$s) { return '`' + $s.Replace('`', '``') + '`' }
 
+$options = Setting 'VELLUMARK_DB_OPTIONS' ''
 try {
     $mysql = Setting 'VELLUMARK_MYSQL' 'c:\mysql\bin\mysql.exe'
     $db = Setting 'VELLUMARK_DB_NAME' 'Vellumark'
     $shared = Setting 'VELLUMARK_SHARED_DIR' 'C:\Vellumark\Shared'
     $adminPassword = Setting 'VELLUMARK_ADMIN_PASSWORD' 'ADMIN'
-    $client = @('--batch', '--skip-column-names', '--default-character-set=utf8mb4', '--protocol=TCP',
+    $client = @()
+    if ($options -ne '') { $client += ('--defaults-extra-file=' + $options) } # must come first
+    $client += @('--batch', '--skip-column-names', '--default-character-set=utf8mb4', '--protocol=TCP',
                 ('--host=' + (Setting 'VELLUMARK_DB_HOST' '127.0.0.1')),
                 ('--port=' + (Setting 'VELLUMARK_DB_PORT' '3306')),
                 ('--user=' + (Setting 'VELLUMARK_DB_ADMIN' 'root')))
@@ -70,4 +76,9 @@ try {
 catch {
     Log ('ERROR: ' + $_.Exception.Message)
     exit 1
+}
+finally {
+    if ($options -ne '' -and (Split-Path -Leaf $options) -like 'vellumark-admin-*.cnf') {
+        Remove-Item -Force -ErrorAction SilentlyContinue $options
+    }
 }

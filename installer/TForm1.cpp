@@ -1,11 +1,14 @@
 #include "TForm1.h"
 
+#include "AdminOptionFile.h"
 #include "ConfigFile.h"
 #include "DatabaseUser.h"
 #include "InstallError.h"
 #include "Platform.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QFrame>
@@ -408,8 +411,10 @@ void TForm1::installDatabaseFiles()
         log(hyphens28);
         log(QStringLiteral("Copying Vellumark DB files from: ") + m_layout.installerDir + QStringLiteral(" to ") +
             m_layout.databaseFolder());
-        m_launcher.start(m_layout.copyScript, m_layout.installerDir,
-                         m_layout.copyScriptEnvironment(Edit_AdminUser->text(), Edit_AdminPassword->text()));
+        const QString options = writeAdminOptionFile(Edit_AdminPassword->text(), QDir::tempPath());
+        if (!m_launcher.start(m_layout.copyScript, m_layout.installerDir,
+                              m_layout.copyScriptEnvironment(Edit_AdminUser->text(), options)))
+            QFile::remove(options); // nobody will read it
         log(QStringLiteral("Copy Complete"));
     }
     Label4->setText(QStringLiteral("Vellumark Database files Installed"));

@@ -1,6 +1,7 @@
 // The set-up program against a sandbox folder tree (its tools, configuration file and installer folder)
 // and the private test server, whose real data folder tells whether a database's tables are in place.
 
+#include "AdminOptionFile.h"
 #include "ConfigFile.h"
 #include "DatabaseUser.h"
 #include "InstallLayout.h"
@@ -228,6 +229,7 @@ private slots:
     void refusalsChangeNothing();
     void refusalsNeverShowThePassword_data();
     void refusalsNeverShowThePassword();
+    void adminOptionFileLetsTheClientProgramsIn();
     void createsTheDatabaseWhenItIsMissing();
     void failuresLeaveTheButtonForAnotherAttempt_data();
     void failuresLeaveTheButtonForAnotherAttempt();
@@ -641,6 +643,29 @@ void TestInstaller::refusalsNeverShowThePassword()
              shown ? serverText : QString("The database server refused to create or update the database user."));
 }
 
+void TestInstaller::adminOptionFileLetsTheClientProgramsIn()
+{
+    // A password that needs the option file's quoting and escapes.
+    const QString password = QString::fromUtf8(R"(p#ss "word" \ it's; wörd)");
+    Sandbox s;
+    const QString account = uniqueName("vma");
+    s.adminScalar(QString("CREATE USER '%1'@'127.0.0.1' IDENTIFIED BY %2").arg(account, sqlText(password)));
+    const auto dropAccount = qScopeGuard([&] { s.adminScalar(QString("DROP USER '%1'@'127.0.0.1'").arg(account)); });
+
+    const QString file = writeAdminOptionFile(password, s.tmp.path());
+    QVERIFY(QFileInfo(file).fileName().startsWith("vellumark-admin-"));
+    QCOMPARE(QFile::permissions(file) &
+                 ~(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser),
+             QFileDevice::Permissions());
+    QProcess client;
+    client.start("mariadb", {"--defaults-file=" + file, "--protocol=TCP", "--host=" + s.server.host,
+                             "--port=" + QString::number(s.server.port), "--user=" + account, "--batch",
+                             "--skip-column-names", "-e", "SELECT CURRENT_USER()"});
+    QVERIFY(client.waitForFinished(60000));
+    QVERIFY2(client.exitCode() == 0, client.readAllStandardError().constData());
+    QVERIFY(client.readAllStandardOutput().startsWith(account.toUtf8() + "@"));
+}
+
 void TestInstaller::createsTheDatabaseWhenItIsMissing()
 {
     Sandbox s;
@@ -665,15 +690,25 @@ void TestInstaller::createsTheDatabaseWhenItIsMissing()
     QCOMPARE(lines.mid(lines.size() - 3), completeBlock());
 
     QCOMPARE(s.launcher.started.size(), 1);
-    const Started started = s.launcher.started[0];
+    Started started = s.launcher.started[0];
     QCOMPARE(started.program, s.layout.installerDir + "Quarrow");
     QCOMPARE(started.workDir, s.layout.installerDir);
     QVERIFY(!form->Memo1->toPlainText().contains(s.server.password));
+    // The administrator's password is in a file only its owner may read, not in the environment that
+    // every program the script starts inherits.
+    QVERIFY(!started.env.contains("MYSQL_PWD"));
+    for (const QString& key : started.env.keys())
+        QVERIFY2(started.env.value(key) != s.server.password, qPrintable(key));
+    const QString options = started.env.value("VELLUMARK_DB_OPTIONS");
+    QVERIFY(readAll(options).contains(s.server.password.toUtf8()));
+    QCOMPARE(QFile::permissions(options) & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+             QFileDevice::Permissions());
 
     // The script the installer started, run to its end with what the installer handed it.
     const auto runScript = [&] {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("MYSQL_PWD");
         env.insert(started.env);
         p.setProcessEnvironment(env);
         p.setWorkingDirectory(started.workDir);
@@ -683,6 +718,7 @@ void TestInstaller::createsTheDatabaseWhenItIsMissing()
                  readAll(s.layout.installerDir + "Quarrow.log").constData());
     };
     runScript();
+    QVERIFY(!QFile::exists(options)); // read, and removed
     QCOMPARE(s.adminScalar("SELECT UserName FROM `" + db + "`.users").toString(), QString("ADMIN"));
     QCOMPARE(s.adminScalar("SELECT documents FROM `" + db + "`.global_settings").toString(),
              s.layout.sharedDir + "/documents");
@@ -698,6 +734,7 @@ void TestInstaller::createsTheDatabaseWhenItIsMissing()
     QVERIFY(logLines(*again).contains("Vellumark Data files Already Installed"));
     QVERIFY(s.launcher.started.isEmpty());
     QVERIFY(s.userCanOpen(s.layout.databaseUser, "Secret-2", db));
+    started.env = s.layout.copyScriptEnvironment(s.server.user, writeAdminOptionFile(s.server.password, s.tmp.path()));
     runScript();
     QVERIFY(readAll(s.layout.installerDir + "Quarrow.log").contains("already in place"));
     QCOMPARE(s.adminScalar("SELECT COUNT(*) FROM `" + db + "`.users").toInt(), 1);
