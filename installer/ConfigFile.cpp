@@ -12,6 +12,7 @@ constexpr char lineEnd[] = "\r\n";
 #else
 constexpr char lineEnd[] = "\n";
 #endif
+constexpr char utf8Bom[] = "\xEF\xBB\xBF";
 } // namespace
 
 QString ValueAfterKey(const QString& key, const QString& line)
@@ -27,13 +28,18 @@ ConfigFile ConfigFile::read(const QString& path)
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         throw InstallError(QStringLiteral("Cannot read %1: %2").arg(path, f.errorString()));
-    const QByteArray bytes = f.readAll();
+    QByteArray bytes = f.readAll();
     if (f.error() != QFileDevice::NoError)
         throw InstallError(QStringLiteral("Cannot read %1: %2").arg(path, f.errorString()));
 
-    // Written back byte for byte: UTF-8 when the file is valid UTF-8, otherwise one byte a character.
+    // The byte-order mark is no part of the first line; it goes back in front of the file.
     ConfigFile config;
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    if (bytes.startsWith(utf8Bom)) {
+        config.m_bom = true;
+        bytes.remove(0, sizeof utf8Bom - 1);
+    }
+    // Written back byte for byte: UTF-8 when the file is valid UTF-8, otherwise one byte a character.
+    QStringDecoder utf8(QStringDecoder::Utf8);
     QString text = utf8.decode(bytes);
     if (utf8.hasError()) {
         config.m_utf8 = false;
@@ -62,8 +68,17 @@ void ConfigFile::write(const QString& path, const QStringList& lines) const
     QString text;
     for (const QString& line : lines)
         text += line + QLatin1String(lineEnd);
-    // A save file replaces the old one only once the new one is complete.
+    QByteArray bytes = m_utf8 ? text.toUtf8() : text.toLatin1();
+    if (m_bom)
+        bytes.prepend(utf8Bom);
+    // A save file replaces the old one only once the new one is complete. Unbuffered, a short write
+    // (a full disk) shows in the count that write() returns; a buffered flush would not report it.
     QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(m_utf8 ? text.toUtf8() : text.toLatin1()) < 0 || !f.commit())
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        throw InstallError(QStringLiteral("Cannot write %1: %2").arg(path, f.errorString()));
+    const qint64 written = f.write(bytes);
+    if (written >= 0 && written < bytes.size())
+        throw InstallError(QStringLiteral("Cannot write %1: only part of it could be written.").arg(path));
+    if (written < 0 || !f.commit())
         throw InstallError(QStringLiteral("Cannot write %1: %2").arg(path, f.errorString()));
 }

@@ -17,10 +17,12 @@ public:
     const QStringList& lines() const { return m_lines; }
 
     // Replaces path with lines, each ending with the platform's line end, in the encoding the file
-    // was read in. Throws InstallError when the file cannot be written.
+    // was read in and with its byte-order mark if it had one. Throws InstallError when the file
+    // cannot be written.
     void write(const QString& path, const QStringList& lines) const;
 
 private:
     QStringList m_lines;
     bool m_utf8 = true;
+    bool m_bom = false;
 };

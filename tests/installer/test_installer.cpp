@@ -29,6 +29,11 @@
 #include <QTextBlock>
 #include <QToolButton>
 
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <sys/resource.h>
+#endif
+
 namespace {
 
 struct Started {
@@ -225,6 +230,7 @@ private slots:
     void grantsTheUserItsDatabaseOnly_data();
     void grantsTheUserItsDatabaseOnly();
     void secondRunSetsTheNewPassword();
+    void failedRewriteKeepsTheConfigFile();
     void refusalsChangeNothing_data();
     void refusalsChangeNothing();
     void refusalsNeverShowThePassword_data();
@@ -448,6 +454,12 @@ void TestInstaller::configFile_data()
                "# server  \r\n\r\n[client]\r\n   port=3306\r\n\r\ndatadir=D:\\data\\  \r\nname=caf\xc3\xa9\xc2\xa0x")
         << QStringList{"port=3306", "dataDir=D:\\data\\  "}
         << QByteArray("# server  \n[client]\nport=3306\ndatadir=D:\\data\\  \nname=caf\xc3\xa9\xc2\xa0x\n");
+    QTest::newRow("byte-order mark") << QByteArray("\xef\xbb\xbf[mysqld]\r\ndatadir=/d\r\n")
+                                     << QStringList{"dataDir=/d"}
+                                     << QByteArray("\xef\xbb\xbf[mysqld]\nmax_allowed_packet=16M\ndatadir=/d\n");
+    QTest::newRow("byte-order mark, then empty lines and blanks")
+        << QByteArray("\xef\xbb\xbf\r\n\r\n  [mysqld]\ndatadir=/d\n") << QStringList{"dataDir=/d"}
+        << QByteArray("\xef\xbb\xbf[mysqld]\nmax_allowed_packet=16M\ndatadir=/d\n");
     QTest::newRow("not UTF-8") << QByteArray("[mysqld]\ndatadir=/d\xe9\xa0\n")
                                << QStringList{QString::fromLatin1("dataDir=/d\xe9\xa0")}
                                << QByteArray("[mysqld]\nmax_allowed_packet=16M\ndatadir=/d\xe9\xa0\n");
@@ -546,6 +558,35 @@ void TestInstaller::secondRunSetsTheNewPassword()
     QVERIFY2(s.dialogs.errors.isEmpty(), qPrintable(s.dialogs.errors.join('\n')));
     QVERIFY(s.userCanOpen(s.layout.databaseUser, "Second-2", database.name()));
     QVERIFY(!s.userCanOpen(s.layout.databaseUser, "First-1", database.name()));
+}
+
+void TestInstaller::failedRewriteKeepsTheConfigFile()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("needs a file size limit to make the write fail");
+#else
+    Sandbox s;
+    const QByteArray ini = "[mysqld]\ndatadir=/srv/db\n";
+    writeFile(s.ini(), ini);
+    auto form = s.form();
+    s.launcher.started.clear();
+
+    // Files of this process may not grow past a few bytes, as on a full disk.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit small = old;
+    small.rlim_cur = 8;
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+    form->SpeedButton2->click();
+    setrlimit(RLIMIT_FSIZE, &old);
+
+    QCOMPARE(s.dialogs.errors, QStringList{"Cannot write " + s.ini() + ": only part of it could be written."});
+    QCOMPARE(readAll(s.ini()), ini);
+    QVERIFY(s.launcher.started.isEmpty());
+    QVERIFY(s.dialogs.messages.isEmpty());
+    QCOMPARE(QDir(s.layout.configDir).entryList(QDir::Files), QStringList{"my.ini"}); // no half-written copy left
+#endif
 }
 
 void TestInstaller::refusalsChangeNothing_data()
