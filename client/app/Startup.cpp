@@ -141,6 +141,7 @@ void TVellumark::Loggoff1Click()
 {
     if (!SaveBeforeLeaving())
         return;
+    ForgetOpenDocument();
     // The next user must not see this user's document.
     CurrentDocumentID = 0;
     TopicPendingSave = false;

@@ -22,6 +22,7 @@ class QLineEdit;
 class QListWidget;
 class QMenu;
 class QPlainTextEdit;
+class QPushButton;
 class QSplitter;
 class QStatusBar;
 class QTabWidget;
@@ -255,6 +256,33 @@ public:
     void PreparePrint();
     bool ExportDocumentAs();
 
+    // --- History: earlier versions, compare, who else has a document open (client/history) ---
+    QWidget* Tab_History = nullptr;
+    QTreeWidget* HistoryList = nullptr; // the versions of the document, newest first
+    QPushButton *But_HistoryRestore = nullptr, *But_HistoryCompare = nullptr;
+    QLabel* Label_HistoryInfo = nullptr;
+    StyleSheet HistoryStyles; // the viewer's own: versions shown add no styles to rvs
+    RichEditor* HistoryViewer = nullptr;
+    QLabel* Label_AlsoOpenBy = nullptr; // Details tab: "Also open by: ..."
+    QString ClientKey;                  // this program's row in open_documents
+    // The document's last save as this client knows it: from the load, or our own save.
+    QDateTime LoadedModified;
+    QString LoadedModifiedBy;
+    // Creates the history tables a database made before them lacks (at login).
+    void EnsureHistoryTables();
+    // Save hooks, in the save's transaction before the updates: keeps the body being replaced and
+    // answers the status lines the save should show (another user's version replaced, ...).
+    QStringList KeepEarlierVersion();
+    void DocumentSaved(bool bodySaved, const QStringList& notices);
+    void DocumentLoaded(const QDateTime& modified, const QString& modifiedBy);
+    // Records which document this client shows and refreshes "Also open by" (load, presence tick).
+    void RecordOpenDocument();
+    void ForgetOpenDocument(); // leaving: log off
+    void Tab_HistoryShow();
+    void HistoryListSelectionChanged();
+    void But_HistoryRestoreClick();
+    void But_HistoryCompareClick();
+
     // --- Called by the workspace, filled by later subsystems (client/app/PendingHandlers.cpp) ---
     void SaveCatagoryInfo();
     void SaveProjectInfo();
@@ -300,6 +328,7 @@ private:
     void connectCreation();
     void connectReorganisation();
     void connectPrintExport();
+    void buildHistory();
 
     AppWindows& w;
 };

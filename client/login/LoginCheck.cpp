@@ -61,6 +61,7 @@ bool TVellumark::CheckLogin(const QString& userName, const QString& password)
             throw;
     }
 
+    EnsureHistoryTables();
     LogStatus("Logged IN");
     RefreshPresence();
     Timer1->start();

@@ -25,6 +25,7 @@ void TVellumark::RefreshPresence()
 void TVellumark::Timer1Timer()
 {
     RefreshPresence();
+    RecordOpenDocument();
 }
 
 void TVellumark::Refresh1Click()
