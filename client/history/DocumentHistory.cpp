@@ -88,6 +88,8 @@ void TVellumark::buildHistory()
     HistoryList->setRootIsDecorated(false);
     HistoryList->setSelectionMode(QAbstractItemView::ExtendedSelection);
     HistoryList->header()->setStretchLastSection(false);
+    for (int column : {ColSaved, ColBy, ColSize})
+        HistoryList->header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
     HistoryList->header()->setSectionResizeMode(ColTopic, QHeaderView::Stretch);
     leftColumn->addWidget(HistoryList, 1);
     auto* buttons = new QHBoxLayout;
@@ -107,13 +109,16 @@ void TVellumark::buildHistory()
     rightColumn->setContentsMargins(0, 0, 0, 0);
     Label_HistoryInfo = new QLabel(right);
     Label_HistoryInfo->setObjectName("Label_HistoryInfo");
+    // A long line wraps rather than widening the whole window.
+    Label_HistoryInfo->setWordWrap(true);
+    Label_HistoryInfo->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     rightColumn->addWidget(Label_HistoryInfo);
     HistoryViewer = new RichEditor(&HistoryStyles, right);
     HistoryViewer->setObjectName("HistoryViewer");
     HistoryViewer->setReadOnly(true);
     rightColumn->addWidget(HistoryViewer, 1);
-    splitter->setStretchFactor(0, 2);
-    splitter->setStretchFactor(1, 3);
+    splitter->setStretchFactor(0, 1);
+    splitter->setStretchFactor(1, 1);
     But_HistoryRestore->setEnabled(false);
     But_HistoryCompare->setEnabled(false);
 
@@ -239,6 +244,7 @@ void TVellumark::DocumentSaved(bool bodySaved, const QStringList& notices)
     LoadedModifiedBy = CurrentUser;
     for (const QString& notice : notices) {
         StatusPanel0->setText(notice);
+        StatusPanel0->setToolTip(notice); // the panel's width cuts a long line
         LogStatus(notice);
     }
     if (bodySaved && Tab_Control->currentWidget() == Tab_History)

@@ -267,6 +267,8 @@ Body toBody(const Result& result)
     Body body;
     body.textStyles = QList<TextStyle>{plain, added, removed};
     body.paraStyles = QList<ParaStyle>{ParaStyle{}};
+    // Narrow margins and lines wrapped to the viewer: a comparison is read beside the list, not printed.
+    body.layout = BodyLayout{8, 5, 8, 5, 100, 0};
     for (const QList<Piece>& pieces : result.paragraphs) {
         BodyParagraph p;
         for (const Piece& piece : pieces) {

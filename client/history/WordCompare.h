@@ -34,7 +34,7 @@ Result compare(const QStringList& older, const QStringList& newer);
 QStringList paragraphsOf(const Body& body);
 
 // The comparison as a body: unchanged words in the normal style, added words in green, removed
-// words struck through in red.
+// words struck through in red; lines wrap to the viewer's width.
 Body toBody(const Result& result);
 
 // "3 words added, 1 word removed"
