@@ -4,6 +4,7 @@
 
 #include "db/Database.h"
 #include "db/Query.h"
+#include "richview/DocumentPrinter.h"
 #include "richview/StyleSheet.h"
 #include "workspace/ImageList.h"
 #include "workspace/OutlineTree.h"
@@ -11,8 +12,8 @@
 #include <QMainWindow>
 #include <memory>
 
-class DocumentPrinter;
 class QAction;
+class QButtonGroup;
 class QComboBox;
 class QKeyEvent;
 class QFrame;
@@ -22,6 +23,7 @@ class QLineEdit;
 class QListWidget;
 class QMenu;
 class QPlainTextEdit;
+class QPrinter;
 class QSplitter;
 class QStatusBar;
 class QTabWidget;
@@ -213,11 +215,26 @@ public:
     void showBody(const QString& path, const QByteArray& bytes);
 
     // --- Editor formatting (client/documents/EditorFormatting.cpp) ---
+    // Command codes handed to the editor's text-style conversion.
+    enum TextCommand {
+        TextBold = 1,
+        TextItalic = 2,
+        TextUnderline = 3,
+        TextFontName = 4,
+        TextFont = 5,
+        TextFontSize = 6,
+        TextColor = 7,
+        TextBackColor = 8
+    };
+    // Command codes of the paragraph-style conversion.
+    enum ParaCommand { ParaAlignment = 1, ParaIndentInc = 2, ParaIndentDec = 3, ParaBackColor = 4 };
     bool UpdatingToolbar = false;
     QString ChosenFontName;
     int ChosenFontSize = 10;
-    QColor cd; // the colour dialog's colour
+    QColor cd; // the colour dialog's colour; invalid: none (transparent)
     QFont fd;  // the font dialog's font
+    // btnLeft, btnCenter, btnRight, btnJustify: one of them is down.
+    QButtonGroup* AlignmentGroup = nullptr;
     int RichEdit1StyleConversion(int style, int command);
     int RichEdit1ParaStyleConversion(int style, int command);
     void RichEdit1CurTextStyleChanged();
@@ -227,6 +244,27 @@ public:
     void Bold1Click();
     void Italic1Click();
     void Underline1Click();
+    void btnBoldClick();
+    void btnItalicClick();
+    void btnUnderlineClick();
+    void cmbFontClick();
+    void cmbFontSizeClick();
+    // True when the key was handled (Enter, which the box then never sees).
+    bool cmbFontSizeKeyPress(QKeyEvent* event);
+    void btnFontClick();
+    void btnFontColorClick();
+    void btnFontBackColorClick();
+    void SpeedButton1Click(); // paragraph background
+    void btnAlignmentClick(); // any of the four alignment buttons
+    void btnIdentIncClick();
+    void btnIdentDecClick();
+    Alignment SelectedAlignment() const;
+    void ShowAlignment(Alignment alignment);
+    // Hands a command to the editor's conversions; false (and the toolbar put back in step with
+    // the caret) when no editable body is shown.
+    bool ApplyTextCommand(int command);
+    bool ApplyParaCommand(int command);
+    bool FormattingAvailable() const;
 
     // --- Document creation (client/documents/DocumentCreation.cpp) ---
     void NewReq1Click();
