@@ -285,6 +285,7 @@ public:
 
     // --- Printing and export (client/documents/PrintExport.cpp) ---
     DocumentPrinter* RVPrint1 = nullptr;
+    std::unique_ptr<QPrinter> Printer; // kept between prints, so the page set-up lasts
     QString ExportFileName;
     void Print1Click();
     void PrintSetup1Click();
@@ -292,6 +293,10 @@ public:
     void btnSaveAsClick();
     void PreparePrint();
     bool ExportDocumentAs();
+    void RVPrint1Formatting(int pagesDone, DocumentPrinter::Step step);
+    void RVPrint1SendingToPrinter(int pagesDone, DocumentPrinter::Step step);
+    // Why the program cannot export to path (one of its own stored or temporary bodies), or empty.
+    QString ExportRefusal(const QString& path) const;
 
     // --- Called by the workspace, filled by later subsystems (client/app/PendingHandlers.cpp) ---
     void SaveCatagoryInfo();
