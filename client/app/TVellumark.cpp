@@ -96,6 +96,7 @@ TVellumark::TVellumark(AppWindows& windows)
     connectCreation();
     connectReorganisation();
     connectPrintExport();
+    buildProjects();
 }
 
 TVellumark::~TVellumark() = default;
