@@ -5,11 +5,6 @@
 // Reports
 void TVellumark::StructuredProjectDocument1Click() {}
 
-// Administration
-void TVellumark::CreateUser1Click() {}
-void TVellumark::Options1Click() {}
-void TVellumark::About1Click() {}
-
 // Attachments menu
 void TVellumark::AddReference1Click() {}
 void TVellumark::AddFile1Click() {}

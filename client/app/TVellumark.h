@@ -286,6 +286,13 @@ public:
     // panel fill: the manager may have been handed over since).
     bool hasProjectRights();
 
+    // --- Administration: user accounts, Options, About (client/admin) ---
+    void CreateUser1Click();
+    void Options1Click();
+    void About1Click();
+    // Hides and empties the account windows and Options, so the next user finds nothing of them.
+    void ClearAdministration();
+
     // --- Called by the workspace, filled by later subsystems (client/app/PendingHandlers.cpp) ---
     void AttachmentsShow();
     void But_Disc_RefreshClick();
@@ -294,9 +301,6 @@ public:
 
     // --- Handlers of subsystems still to come (client/app/PendingHandlers.cpp) ---
     void StructuredProjectDocument1Click();
-    void CreateUser1Click();
-    void Options1Click();
-    void About1Click();
     void AddReference1Click();
     void AddFile1Click();
     void AddText1Click();
