@@ -6,12 +6,12 @@
 
 #include <QGridLayout>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStyle>
 #include <QTextBlock>
 #include <QTextBlockFormat>
 #include <QTextCursor>
+#include <QTextEdit>
 
 TAbout_Form::TAbout_Form(AppWindows& windows) : w(windows)
 {
@@ -28,7 +28,7 @@ TAbout_Form::TAbout_Form(AppWindows& windows) : w(windows)
     Label1->setObjectName("Label1");
     Label1->setAlignment(Qt::AlignCenter);
     QFont title("Arial");
-    title.setPixelSize(32);
+    title.setPixelSize(28);
     title.setBold(true);
     Label1->setFont(title);
     Label2 = new QLabel("TM", this);
@@ -38,7 +38,7 @@ TAbout_Form::TAbout_Form(AppWindows& windows) : w(windows)
     Label2->setFont(small);
     Label2->setAlignment(Qt::AlignRight | Qt::AlignTop);
 
-    Memo1 = new QPlainTextEdit(this);
+    Memo1 = new QTextEdit(this);
     Memo1->setObjectName("Memo1");
     Memo1->setPlainText("Team oriented collaboration tool \n"
                         "providing centralized access to \n"
@@ -49,6 +49,8 @@ TAbout_Form::TAbout_Form(AppWindows& windows) : w(windows)
     centred.setAlignment(Qt::AlignCenter);
     all.mergeBlockFormat(centred);
     Memo1->setFrameShape(QFrame::NoFrame);
+    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Memo1->setEnabled(false);
     Memo1->setFixedHeight(64);
     QPalette pal = Memo1->palette();
@@ -63,8 +65,9 @@ TAbout_Form::TAbout_Form(AppWindows& windows) : w(windows)
     grid->addWidget(Label1, 0, 1);
     grid->addWidget(Label2, 0, 2);
     grid->addWidget(Memo1, 1, 0, 1, 3);
-    grid->addWidget(Button1, 2, 1, Qt::AlignCenter);
-    setFixedSize(320, 200);
+    grid->addWidget(Button1, 2, 0, 1, 3, Qt::AlignCenter);
+    grid->setColumnStretch(1, 1);
+    setFixedSize(340, 210);
 
     connect(Button1, &QPushButton::clicked, this, guarded([this] { Button1Click(); }));
 }

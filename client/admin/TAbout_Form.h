@@ -4,7 +4,7 @@
 #include <QDialog>
 
 class QLabel;
-class QPlainTextEdit;
+class QTextEdit;
 class QPushButton;
 struct AppWindows;
 
@@ -16,7 +16,7 @@ public:
     QLabel* Image1 = nullptr;
     QLabel* Label1 = nullptr; // the product title
     QLabel* Label2 = nullptr; // "TM"
-    QPlainTextEdit* Memo1 = nullptr;
+    QTextEdit* Memo1 = nullptr;
     QPushButton* Button1 = nullptr; // "Close"
 
     void FormShow();
