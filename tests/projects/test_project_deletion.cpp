@@ -2,6 +2,7 @@
 // nothing.
 #include "ProjectFixture.h"
 
+#include <QAction>
 #include <QFrame>
 #include <QLineEdit>
 
@@ -107,8 +108,8 @@ void TestProjectDeletion::rights()
     s.select(findCatagory(s.m->ProjectTree, s.doomed));
     // Each question answered No.
     s.f.dialogs.yesNoAnswers = {false, false};
-    s.m->DeleteCatagory1Click();
-    s.m->DeleteProject1Click();
+    s.m->DeleteCatagory1->trigger();
+    s.m->DeleteProject1->trigger();
 
     const QStringList expected = allowed ? QStringList{DeleteCatagoryQuestion, DeleteProjectQuestion}
                                          : QStringList{CatagoryRights, ProjectRights};
@@ -125,7 +126,7 @@ void TestProjectDeletion::deleteCatagory()
     QVERIFY(s.login("BOB"));
     s.choose("Plan");
     // Nothing shown yet: no category to delete.
-    s.m->DeleteCatagory1Click();
+    s.m->DeleteCatagory1->trigger();
     QCOMPARE(s.f.dialogs.messages, QStringList{CatagoryRights});
     s.f.dialogs.messages.clear();
 
@@ -133,7 +134,7 @@ void TestProjectDeletion::deleteCatagory()
     s.m->CatagoryName->setText("Typed but not saved");
     s.m->CatagoryName->setModified(true);
     s.f.dialogs.yesNoAnswers = {true};
-    s.m->DeleteCatagory1Click();
+    s.m->DeleteCatagory1->trigger();
 
     QCOMPARE(s.f.dialogs.messages, QStringList{DeleteCatagoryQuestion});
     QCOMPARE(column(s.f.db, "select CatagoryName from catagories order by CatagoryID"),
@@ -155,7 +156,7 @@ void TestProjectDeletion::deleteProject()
     QVERIFY(s.login("BOB"));
     s.choose("Plan");
     s.f.dialogs.yesNoAnswers = {true};
-    s.m->DeleteProject1Click();
+    s.m->DeleteProject1->trigger();
 
     QCOMPARE(s.f.dialogs.messages, QStringList{DeleteProjectQuestion});
     QCOMPARE(column(s.f.db, "select ProjectName from projects"), QStringList{"Other"});
@@ -174,7 +175,7 @@ void TestProjectDeletion::deleteProject()
     QCOMPARE(s.m->Combo_projects->currentText(), QString("Select a Project..."));
 
     // Nothing open now: a second Delete project does nothing at all.
-    s.m->DeleteProject1Click();
+    s.m->DeleteProject1->trigger();
     QCOMPARE(s.f.dialogs.messages.size(), 1);
     QCOMPARE(count(s.f.db, "select count(*) from projects"), 1);
 }
@@ -186,7 +187,7 @@ void TestProjectDeletion::noProjectOpen()
     s.f.db.exec("insert into catagories (ProjectID, CatagoryName) values (0, 'Stray')");
     QVERIFY(s.login("ADMIN"));
     QCOMPARE(s.m->CurrentProjectID, 0);
-    s.m->DeleteProject1Click();
+    s.m->DeleteProject1->trigger();
     QVERIFY(s.f.dialogs.messages.isEmpty());
     QVERIFY(s.f.dialogs.unexpected.isEmpty());
     QCOMPARE(count(s.f.db, "select count(*) from catagories"), 4);
@@ -213,9 +214,9 @@ void TestProjectDeletion::failureHalfWayKeepsEverything()
                     .arg(wholeProject ? "projects" : "catagories"));
     s.f.dialogs.yesNoAnswers = {true};
     if (wholeProject)
-        s.m->DeleteProject1Click();
+        s.m->DeleteProject1->trigger();
     else
-        s.m->DeleteCatagory1Click();
+        s.m->DeleteCatagory1->trigger();
 
     QCOMPARE(s.f.dialogs.errors, QStringList{"delete refused"});
     QCOMPARE(count(s.f.db, "select count(*) from projects"), 2);
@@ -230,9 +231,9 @@ void TestProjectDeletion::failureHalfWayKeepsEverything()
     s.f.db.exec("drop trigger refused");
     s.f.dialogs.yesNoAnswers = {true};
     if (wholeProject)
-        s.m->DeleteProject1Click();
+        s.m->DeleteProject1->trigger();
     else
-        s.m->DeleteCatagory1Click();
+        s.m->DeleteCatagory1->trigger();
     QCOMPARE(count(s.f.db, "select count(*) from catagories"), wholeProject ? 1 : 2);
     QCOMPARE(s.f.dialogs.errors.size(), 1);
 }
