@@ -99,6 +99,7 @@ TVellumark::TVellumark(AppWindows& windows)
     connectCreation();
     connectReorganisation();
     connectPrintExport();
+    buildProjects();
 }
 
 TVellumark::~TVellumark() = default;

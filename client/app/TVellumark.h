@@ -24,6 +24,7 @@ class QListWidget;
 class QMenu;
 class QPlainTextEdit;
 class QPrinter;
+class QPushButton;
 class QSplitter;
 class QStatusBar;
 class QTabWidget;
@@ -298,28 +299,51 @@ public:
     // Why the program cannot export to path (one of its own stored or temporary bodies), or empty.
     QString ExportRefusal(const QString& path) const;
 
-    // --- Called by the workspace, filled by later subsystems (client/app/PendingHandlers.cpp) ---
-    void SaveCatagoryInfo();
+    // --- Projects: creation, overview, categories, deletion, members (client/projects) ---
+    void Blank1Click();
+    void BusPlanClick();
+    void Concept1Click();
+    void MarketingPlan1Click();
+    void SoftwareDevelopment2Click();
+    // Writes the project, its template's categories and the creator's membership, then opens it.
+    // False when the name is refused (the refusal is shown).
+    bool CreateProject(const QString& name, const QString& description, int projectTemplate);
     void SaveProjectInfo();
+    void ProjectManagerChange();
+    void SaveCatagoryInfo();
+    void CatagoryNameChange();
+    void AddCatagory1Click();
+    void DeleteCatagory1Click();
+    void DeleteProject1Click();
+    // Members tab
+    QGroupBox *GroupBox3 = nullptr, *GroupBox4 = nullptr; // "Non Members", "Project Members"
+    QListWidget *non_list = nullptr, *member_list = nullptr;
+    QPushButton *But_AddMember = nullptr, *But_removeMember = nullptr;
+    QPlainTextEdit* Memo1 = nullptr; // help text
     void Tab_membersShow();
+    void non_listClick();
+    void member_listClick();
+    void But_AddMemberClick();
+    void But_removeMemberClick();
+    // An administrator, or the manager stored in the open project's row (not the flag of the last
+    // panel fill: the manager may have been handed over since).
+    bool hasProjectRights();
+
+    // --- Administration: user accounts, Options, About (client/admin) ---
+    void CreateUser1Click();
+    void Options1Click();
+    void About1Click();
+    // Hides and empties the account windows and Options, so the next user finds nothing of them.
+    void ClearAdministration();
+
+    // --- Called by the workspace, filled by later subsystems (client/app/PendingHandlers.cpp) ---
     void AttachmentsShow();
     void But_Disc_RefreshClick();
     void LoadUnreadMessages();     // the unread-messages list of CurrentProjectID for CurrentUser
     void ClearDiscussionReadout(); // the "From:", "Subject:", "Date:" values and the message text
 
     // --- Handlers of subsystems still to come (client/app/PendingHandlers.cpp) ---
-    void Blank1Click();
-    void BusPlanClick();
-    void Concept1Click();
-    void MarketingPlan1Click();
-    void SoftwareDevelopment2Click();
     void StructuredProjectDocument1Click();
-    void CreateUser1Click();
-    void DeleteProject1Click();
-    void Options1Click();
-    void About1Click();
-    void AddCatagory1Click();
-    void DeleteCatagory1Click();
     void AddReference1Click();
     void AddFile1Click();
     void AddText1Click();
@@ -343,6 +367,8 @@ private:
     void connectCreation();
     void connectReorganisation();
     void connectPrintExport();
+    // Builds the Members tab and connects the project panels' handlers (client/projects).
+    void buildProjects();
 
     AppWindows& w;
 };
