@@ -9,6 +9,7 @@
 #include "workspace/OutlineTree.h"
 
 #include <QMainWindow>
+#include <functional>
 #include <memory>
 
 class DocumentPrinter;
@@ -229,10 +230,15 @@ public:
     void Underline1Click();
 
     // --- Document creation (client/documents/DocumentCreation.cpp) ---
+    // The `hash` of a new row, 0 to 99999; tests may fix it.
+    static int DrawDocumentHash();
+    std::function<int()> NewDocumentHash = &TVellumark::DrawDocumentHash;
     void NewReq1Click();
     void NewSubRequirement1Click();
     void PopupMenu1Popup();
-    int InsertDocument(const QString& topic);
+    // Inserts the row of a new document placed by the selected node, and its body, both or neither.
+    // Returns the key the server gave the row.
+    int InsertDocument(const QString& topic, const QByteArray& body);
     int FindDocumentId(const QString& topic, int hash);
     void AddDocumentNode(int requirementID);
 
