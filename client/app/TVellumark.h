@@ -247,7 +247,8 @@ public:
     void Combo_OwnerChange();
     void Tab_DetailsShow();
     void Delete1Click();
-    // mode 1: the documents of a category; mode 2: the sub-documents of a document.
+    // mode 1: the documents of a category; mode 2: the sub-documents of a document. All of them or
+    // none: inside a transaction it joins it.
     void DeleteChildDocuments(int mode, int parentID);
     bool ConfirmYesNo(const QString& question);
 
