@@ -251,6 +251,11 @@ public:
     // none: inside a transaction it joins it.
     void DeleteChildDocuments(int mode, int parentID);
     bool ConfirmYesNo(const QString& question);
+    void ProjectTreeStartDrag();
+    // Positions in the outline's viewport. Every position accepts a drag of a node; the drop decides.
+    bool ProjectTreeDragOver(const QPoint& pos);
+    // True when the dragged node moved.
+    bool ProjectTreeDragDrop(const QPoint& pos);
 
     // --- Printing and export (client/documents/PrintExport.cpp) ---
     DocumentPrinter* RVPrint1 = nullptr;

@@ -8,6 +8,7 @@
 #include "richview/RichEditor.h"
 
 #include <QComboBox>
+#include <QDropEvent>
 #include <QLineEdit>
 #include <QSet>
 #include <QTabWidget>
@@ -50,6 +51,10 @@ void forEachChunk(const QList<int>& keys, const std::function<void(const QString
         f(keyList(keys, i, std::min(KeysPerStatement, keys.size() - i)));
 }
 
+bool isOwnPart(OutlineTree::Part part)
+{
+    return part == OutlineTree::Part::StateIcon || part == OutlineTree::Part::Icon || part == OutlineTree::Part::Label;
+}
 } // namespace
 
 void TVellumark::connectReorganisation()
@@ -63,6 +68,48 @@ void TVellumark::connectReorganisation()
         if (e->type() == QEvent::Show)
             runGuarded([this] { Tab_DetailsShow(); });
         return false;
+    });
+
+    // The tree starts a drag of the selected node by itself; the drop is ours. The view never sees the
+    // drag events (it would move or insert items itself), and the drop action it is told afterwards is
+    // never a move, which would make it remove the selected rows.
+    ProjectTree->setDragEnabled(true);
+    ProjectTree->setDragDropMode(QAbstractItemView::DragDrop);
+    ProjectTree->viewport()->setAcceptDrops(true);
+    new EventHook(ProjectTree->viewport(), [this](QEvent* e) {
+        switch (e->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            auto* d = static_cast<QDragMoveEvent*>(e);
+            bool accept = false;
+            if (d->source() == ProjectTree) {
+                if (e->type() == QEvent::DragEnter)
+                    runGuarded([this] { ProjectTreeStartDrag(); });
+                runGuarded([&] { accept = ProjectTreeDragOver(d->position().toPoint()); });
+            }
+            if (accept)
+                d->acceptProposedAction();
+            else
+                d->ignore();
+            return true;
+        }
+        case QEvent::Drop: {
+            auto* d = static_cast<QDropEvent*>(e);
+            bool moved = false;
+            if (d->source() == ProjectTree)
+                runGuarded([&] { moved = ProjectTreeDragDrop(d->position().toPoint()); });
+            if (moved) {
+                d->setDropAction(Qt::CopyAction);
+                d->accept();
+            }
+            else {
+                d->ignore();
+            }
+            return true;
+        }
+        default:
+            return false;
+        }
     });
 }
 
@@ -186,4 +233,63 @@ void TVellumark::DeleteChildDocuments(int mode, int parentID)
             Query(mySQLDatabase1, QStringLiteral("delete from %1 where RequirementID in (%2)").arg(table, list)).exec();
         });
     transaction.commit();
+}
+
+void TVellumark::ProjectTreeStartDrag()
+{
+    // Nothing to prepare: the dragged node is the selected one, read when it is dropped.
+}
+
+bool TVellumark::ProjectTreeDragOver(const QPoint&)
+{
+    return true;
+}
+
+bool TVellumark::ProjectTreeDragDrop(const QPoint& pos)
+{
+    OutlineNode* dragged = ProjectTree->currentNode();
+    if (!dragged)
+        return false;
+    if (dragged->level() < 2) {
+        Dialogs::instance().showMessage("Catagories cannot be moved.");
+        return false;
+    }
+    const OutlineTree::Hit hit = ProjectTree->hitTest(pos);
+    OutlineNode* target = hit.node;
+    if (!target)
+        return false;
+    if (target->level() == 0) {
+        Dialogs::instance().showMessage("You cannot drop documents into the Project root folder");
+        return false;
+    }
+    if (!isOwnPart(hit.part))
+        return false;
+    // Onto itself or its own sub-tree the document would become its own ancestor.
+    for (const OutlineNode* n = target; n; n = n->parentNode())
+        if (n == dragged)
+            return false;
+    TReqRec* rec = dragged->reqRec();
+    const TProjRec* targetCat = target->projRec();
+    const TReqRec* targetDoc = target->reqRec();
+    const int newLevel = target->level() + 1;
+    if (!rec || (newLevel == 2 ? !targetCat : !targetDoc))
+        return false;
+    const int newParent = newLevel == 2 ? targetCat->CatagoryID : targetDoc->RequirementID;
+    // The row first: a refused update leaves the outline as it is stored.
+    Query(mySQLDatabase1, "Update Requirements set level=" + QString::number(newLevel) +
+                              ", Parentid=" + QString::number(newParent) +
+                              " where requirementID=" + QString::number(rec->RequirementID))
+        .exec();
+    rec->ParentID = newParent;
+    {
+        // The dragged node stays selected, so the panel keeps showing it and nothing is saved or loaded.
+        const QSignalBlocker block(ProjectTree);
+        QTreeWidgetItem* from = dragged->parent();
+        from->takeChild(from->indexOfChild(dragged));
+        target->addChild(dragged);
+        target->setExpanded(true);
+        ProjectTree->setCurrentItem(dragged);
+    }
+    ProjectTree->viewport()->update();
+    return true;
 }

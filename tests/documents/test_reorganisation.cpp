@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <QtTest>
@@ -114,7 +115,25 @@ struct Site {
         return counts.join('/');
     }
 
+    // The key of a document or category named without its outline prefix.
+    int key(const QString& name) const
+    {
+        return name == "Chapters" ? chapters : name == "Annex" ? annex : ids.value(name);
+    }
+    QString caption(const QString& name) const { return name == "Chapters" || name == "Annex" ? "  ..." + name : name; }
+
     int activityRows() const { return f.db.scalar("select count(*) from activity_log").toInt(); }
+
+    // Level and ParentID of every document row.
+    QMap<int, QString> placement() const
+    {
+        QMap<int, QString> out;
+        QSqlQuery q(f.db.connection());
+        q.exec("select RequirementID, Level, ParentID from requirements");
+        while (q.next())
+            out[q.value(0).toInt()] = q.value(1).toString() + "/" + q.value(2).toString();
+        return out;
+    }
 
     TVellumark* open(const QString& user = "ADMIN")
     {
@@ -156,6 +175,9 @@ private slots:
     void deletionRefused();
     void largeSubTreeTakesFewStatements();
     void categoryModeTakesTheCategorysDocuments();
+    void drops_data();
+    void drops();
+    void dragsFromElsewhereAreRefused();
 };
 
 void TestReorganisation::renameFollowsTopicField()
@@ -361,6 +383,162 @@ void TestReorganisation::categoryModeTakesTheCategorysDocuments()
         QVERIFY2(s.rowsOf(gone) == "0/0/0/0/0", qPrintable(gone + ": " + s.rowsOf(gone)));
     QCOMPARE(s.rowsOf("3 Doc"), QString("1/1/1/1/1"));
     QCOMPARE(s.f.db.scalar("select count(*) from catagories").toInt(), 2);
+}
+
+void TestReorganisation::drops_data()
+{
+    QTest::addColumn<QString>("dragged");
+    QTest::addColumn<QString>("target"); // empty: below the last node
+    QTest::addColumn<QString>("part");   // "label", "icon", "state", "right of label", "indent"
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("newRow"); // "level/parent" of the dragged document's row; empty: unchanged
+    QTest::addColumn<QString>("outline");
+
+    const QString unchanged = "Plan[Annex[3 Doc], Chapters[1 Doc[1.1 Sub[1.1.1 Deep], 1.2 Sub], 2 Doc]]";
+    QTest::newRow("on a category's label")
+        << "2 Doc"
+        << "Annex"
+        << "label"
+        << ""
+        << "2/Annex"
+        << "Plan[Annex[3 Doc, 2 Doc], Chapters[1 Doc[1.1 Sub[1.1.1 Deep], 1.2 Sub]]]";
+    QTest::newRow("with its sub-tree on a category")
+        << "1 Doc"
+        << "Annex"
+        << "icon"
+        << ""
+        << "2/Annex"
+        << "Plan[Annex[3 Doc, 1 Doc[1.1 Sub[1.1.1 Deep], 1.2 Sub]], Chapters[2 Doc]]";
+    QTest::newRow("on a level-3 document's icon")
+        << "3 Doc"
+        << "1.2 Sub"
+        << "icon"
+        << ""
+        << "4/1.2 Sub"
+        << "Plan[Annex, Chapters[1 Doc[1.1 Sub[1.1.1 Deep], 1.2 Sub[3 Doc]], 2 Doc]]";
+    QTest::newRow("on a document's state icon")
+        << "2 Doc"
+        << "3 Doc"
+        << "state"
+        << ""
+        << "3/3 Doc"
+        << "Plan[Annex[3 Doc[2 Doc]], Chapters[1 Doc[1.1 Sub[1.1.1 Deep], 1.2 Sub]]]";
+    QTest::newRow("on the project root") << "2 Doc"
+                                         << "Plan"
+                                         << "label"
+                                         << "You cannot drop documents into the Project root folder"
+                                         << "" << unchanged;
+    QTest::newRow("on blank space") << "2 Doc"
+                                    << ""
+                                    << ""
+                                    << ""
+                                    << "" << unchanged;
+    QTest::newRow("right of a label") << "2 Doc"
+                                      << "Annex"
+                                      << "right of label"
+                                      << ""
+                                      << "" << unchanged;
+    QTest::newRow("on a node's indent") << "2 Doc"
+                                        << "1.1 Sub"
+                                        << "indent"
+                                        << ""
+                                        << "" << unchanged;
+    QTest::newRow("on its own descendant") << "1 Doc"
+                                           << "1.1.1 Deep"
+                                           << "label"
+                                           << ""
+                                           << "" << unchanged;
+    QTest::newRow("on itself") << "1 Doc"
+                               << "1 Doc"
+                               << "label"
+                               << ""
+                               << "" << unchanged;
+    QTest::newRow("a category") << "Chapters"
+                                << "Annex"
+                                << "label"
+                                << "Catagories cannot be moved."
+                                << "" << unchanged;
+}
+
+void TestReorganisation::drops()
+{
+    QFETCH(QString, dragged);
+    QFETCH(QString, target);
+    QFETCH(QString, part);
+    QFETCH(QString, message);
+    QFETCH(QString, newRow);
+    QFETCH(QString, outline);
+    Site s;
+    TVellumark* m = s.open();
+    QVERIFY(m);
+    s.select(m, s.caption(dragged));
+    const int shown = m->CurrentDocumentID;
+    QMap<int, QString> expected = s.placement();
+
+    QPoint point;
+    OutlineTree* tree = m->ProjectTree;
+    if (target.isEmpty()) {
+        point = QPoint(4, tree->viewport()->height() - 4);
+        QVERIFY(!tree->hitTest(point).node);
+    }
+    else {
+        OutlineNode* node = findNode(tree, s.caption(target));
+        QVERIFY(node);
+        const OutlineTree::NodeRects r = tree->nodeRects(node);
+        if (part == "label")
+            point = r.label.center();
+        else if (part == "icon")
+            point = r.icon.center();
+        else if (part == "state")
+            point = r.state.center();
+        else if (part == "right of label")
+            point = QPoint(r.label.right() + 12, r.label.center().y());
+        else
+            point = QPoint(tree->visualItemRect(node).left() - tree->indentation() - 4, r.label.center().y());
+        QCOMPARE(tree->hitTest(point).node, node);
+    }
+    OutlineNode* before = tree->currentNode();
+    m->ProjectTreeDragDrop(point);
+
+    QCOMPARE(s.f.dialogs.messages, message.isEmpty() ? QStringList{} : QStringList{message});
+    if (!newRow.isEmpty())
+        expected[s.key(dragged)] = newRow.section('/', 0, 0) + "/" + QString::number(s.key(newRow.section('/', 1)));
+    QCOMPARE(s.placement(), expected);
+    QCOMPARE(shape(tree), outline);
+    // The moved node is the same node, still selected: nothing was saved, loaded or rebuilt.
+    QCOMPARE(tree->currentNode(), before);
+    QCOMPARE(m->CurrentDocumentID, shown);
+    if (!newRow.isEmpty())
+        QCOMPARE(before->reqRec()->ParentID, s.key(newRow.section('/', 1)));
+    QVERIFY(s.f.dialogs.errors.isEmpty());
+}
+
+void TestReorganisation::dragsFromElsewhereAreRefused()
+{
+    Site s;
+    TVellumark* m = s.open();
+    QVERIFY(m);
+    OutlineTree* tree = m->ProjectTree;
+    QVERIFY(tree->dragEnabled());
+    QVERIFY(tree->viewport()->acceptDrops());
+    s.select(m, "2 Doc");
+    const QString outline = shape(tree);
+    const QMap<int, QString> rows = s.placement();
+
+    // A drag that did not start in the outline, even one carrying the outline's own item data, is
+    // refused on entry and on drop; the tree on its own would take it.
+    std::unique_ptr<QMimeData> mime(tree->model()->mimeData({tree->currentIndex()}));
+    QVERIFY(mime);
+    const QPoint point = tree->nodeRects(findNode(tree, s.caption("Annex"))).label.center();
+    QDragEnterEvent enter(point, Qt::CopyAction | Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(tree->viewport(), &enter);
+    QDropEvent drop(QPointF(point), Qt::CopyAction | Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(tree->viewport(), &drop);
+    QCOMPARE(shape(tree), outline);
+    QCOMPARE(s.placement(), rows);
+    QVERIFY(!enter.isAccepted());
+    QVERIFY(!drop.isAccepted());
+    QVERIFY(s.f.dialogs.messages.isEmpty());
 }
 
 QTEST_MAIN(TestReorganisation)
