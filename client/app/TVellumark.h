@@ -10,6 +10,7 @@
 #include "workspace/OutlineTree.h"
 
 #include <QMainWindow>
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -268,10 +269,15 @@ public:
     bool FormattingAvailable() const;
 
     // --- Document creation (client/documents/DocumentCreation.cpp) ---
+    // The `hash` of a new row, 0 to 99999; tests may fix it.
+    static int DrawDocumentHash();
+    std::function<int()> NewDocumentHash = &TVellumark::DrawDocumentHash;
     void NewReq1Click();
     void NewSubRequirement1Click();
     void PopupMenu1Popup();
-    int InsertDocument(const QString& topic);
+    // Inserts the row of a new document placed by the selected node, and its body, both or neither.
+    // Returns the key the server gave the row.
+    int InsertDocument(const QString& topic, const QByteArray& body);
     int FindDocumentId(const QString& topic, int hash);
     void AddDocumentNode(int requirementID);
 
@@ -280,9 +286,15 @@ public:
     void Combo_OwnerChange();
     void Tab_DetailsShow();
     void Delete1Click();
-    // mode 1: the documents of a category; mode 2: the sub-documents of a document.
+    // mode 1: the documents of a category; mode 2: the sub-documents of a document. All of them or
+    // none: inside a transaction it joins it.
     void DeleteChildDocuments(int mode, int parentID);
     bool ConfirmYesNo(const QString& question);
+    void ProjectTreeStartDrag();
+    // Positions in the outline's viewport. Every position accepts a drag of a node; the drop decides.
+    bool ProjectTreeDragOver(const QPoint& pos);
+    // True when the dragged node moved.
+    bool ProjectTreeDragDrop(const QPoint& pos);
 
     // --- Printing and export (client/documents/PrintExport.cpp) ---
     DocumentPrinter* RVPrint1 = nullptr;
