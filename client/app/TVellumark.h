@@ -178,7 +178,6 @@ public:
     int FindProjectID(const QString& projectName);
     void Combo_projectsChange();
     void BuildProjectTree(const QString& projectName);
-    void LoadChildDocuments(OutlineNode* parent, int parentKey, int level);
     void refreshlist1Click();
     void ExpandAll1Click();
     void CollapseAll1Click();
