@@ -147,6 +147,7 @@ void TVellumark::Loggoff1Click()
     TopicPendingSave = false;
     RichEdit1->clear();
     RichEdit1->setEnabled(true);
+    ClearAdministration();
     FormCreate();
     TLogin_Form* login = w.Login_Form;
     login->show();
