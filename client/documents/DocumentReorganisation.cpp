@@ -32,8 +32,9 @@ private:
 // enough to stay far below the server's packet limit.
 constexpr qsizetype KeysPerStatement = 1000;
 
-// The rows of a document that go with it, in the order they are deleted.
-const char* const DocumentTables[] = {"Requirements", "Req_Objects", "Req_Messages", "msg_state", "Attachments"};
+// The rows of a document that go with it, in the order they are deleted (its earlier versions last).
+const char* const DocumentTables[] = {"Requirements", "Req_Objects", "Req_Messages",
+                                      "msg_state",    "Attachments", "req_history"};
 
 QString keyList(const QList<int>& keys, qsizetype from, qsizetype count)
 {
@@ -172,7 +173,7 @@ void TVellumark::Delete1Click()
         for (const char* sql :
              {"delete from Requirements where RequirementID = ", "delete from Req_Objects where RequirementID = ",
               "delete from Req_Messages where RequirementID = ", "delete from msg_state where RequirementID = ",
-              "delete from Attachments where requirementID = "})
+              "delete from Attachments where requirementID = ", "delete from req_history where RequirementID = "})
             Query(mySQLDatabase1, sql + id).exec();
         transaction.commit();
     }

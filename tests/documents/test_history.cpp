@@ -254,6 +254,7 @@ private slots:
     void largeBodies_data();
     void largeBodies();
     void alsoOpenBy();
+    void deletedWithTheDocument();
     void olderDatabaseUpgradedAtLogin();
 };
 
@@ -622,6 +623,25 @@ void TestHistory::alsoOpenBy()
                  .toInt(),
              2);
     QVERIFY(s.f.dialogs.messages.isEmpty());
+}
+
+void TestHistory::deletedWithTheDocument()
+{
+    Site s;
+    const int sub = s.data.document(s.first, 3, "First.1");
+    const int deep = s.data.document(sub, 4, "First.1.1");
+    for (int id : {s.first, sub, deep, s.second})
+        s.f.db.exec("insert into req_history (RequirementID, BodySize, Document) values (:id, 1, 'x'), (:id, 1, 'y')",
+                    {{"id", id}});
+    TVellumark* m = s.open();
+    QVERIFY(m);
+    s.select(m, "First");
+    s.f.dialogs.yesNoAnswers = {true};
+    m->Delete1->trigger();
+    QVERIFY(s.f.dialogs.errors.isEmpty());
+    for (int id : {s.first, sub, deep})
+        QCOMPARE(s.versions(id).size(), 0);
+    QCOMPARE(s.versions(s.second).size(), 2);
 }
 
 void TestHistory::olderDatabaseUpgradedAtLogin()
