@@ -152,10 +152,11 @@ void TestCreation::placement_data()
     QTest::addColumn<QString>("parentKey");
     QTest::addColumn<QString>("parentNode");
     QTest::addColumn<bool>("flagAfter");
+    // A category shown in its panel loses the caption's leading "  ...".
     QTest::newRow("document on a category") << "  ...Chapters" << false << 2 << "chapters"
-                                            << "  ...Chapters" << true;
+                                            << "Chapters" << true;
     QTest::newRow("sub-document on a category") << "  ...Chapters" << true << 2 << "chapters"
-                                                << "  ...Chapters" << true;
+                                                << "Chapters" << true;
     QTest::newRow("document beside a document") << "1 Doc" << false << 2 << "chapters"
                                                 << "  ...Chapters" << false;
     QTest::newRow("sub-document of a document") << "1 Doc" << true << 3 << "doc"
@@ -179,6 +180,7 @@ void TestCreation::placement()
     QVERIFY(m);
     s.select(m, selected);
     const int shownDocument = m->CurrentDocumentID;
+    OutlineNode* selectedNode = m->ProjectTree->currentNode();
 
     (subDocument ? m->NewSubRequirement1 : m->NewReq1)->trigger();
     QVERIFY(s.form()->isVisible());
@@ -219,7 +221,7 @@ void TestCreation::placement()
     QCOMPARE(node->reqRec()->RequirementID, id);
     QCOMPARE(node->reqRec()->ParentID, s.key(parentKey));
     QCOMPARE(node->reqRec()->Owner, QString("ADMIN"));
-    QCOMPARE(m->ProjectTree->currentNode()->text(0), selected);
+    QCOMPARE(m->ProjectTree->currentNode(), selectedNode);
     QCOMPARE(m->CurrentDocumentID, shownDocument);
 }
 
@@ -302,7 +304,8 @@ void TestCreation::sameTopicAndHashKeepTheirOwnBodies()
     // Looked up by topic and hash, both would be the first row.
     QCOMPARE(m->FindDocumentId("Same", 4242), ids[0]);
 
-    OutlineNode* cat = findNode(m->ProjectTree, "  ...Chapters");
+    OutlineNode* cat = findNode(m->ProjectTree, "Chapters"); // shown, so without its "  ..."
+    QVERIFY(cat);
     QList<int> nodeIds;
     for (int i = 0; i < cat->childCount(); ++i)
         if (cat->child(i)->text(0) == "Same")
