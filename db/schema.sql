@@ -136,3 +136,28 @@ CREATE TABLE global_settings (
   SaveAsFiles INT          NOT NULL DEFAULT 0,
   PRIMARY KEY (SettingsID)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- Earlier versions of document bodies, written by the save that replaces them: the body, its topic,
+-- who saved it and when. BodySize lets the history list be shown without reading any body.
+CREATE TABLE req_history (
+  HistoryID       INT          NOT NULL AUTO_INCREMENT,
+  RequirementID   INT          NOT NULL DEFAULT 0,
+  RequirementName VARCHAR(255) NOT NULL DEFAULT '',
+  SavedBy         VARCHAR(64)  NOT NULL DEFAULT '',
+  Saved           DATETIME     NOT NULL DEFAULT CURRENT_TIMESTAMP,
+  BodySize        INT          NOT NULL DEFAULT 0,
+  Document        LONGBLOB     NOT NULL DEFAULT (''),
+  PRIMARY KEY (HistoryID),
+  KEY req_history_requirement (RequirementID, HistoryID)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- The document each running client shows, stamped at each load and presence tick: one row per
+-- client program, so two workstations of one user count apart.
+CREATE TABLE open_documents (
+  ClientKey     VARCHAR(40) NOT NULL,
+  UserName      VARCHAR(64) NOT NULL DEFAULT '',
+  RequirementID INT         NOT NULL DEFAULT 0,
+  Seen          DATETIME    NOT NULL DEFAULT CURRENT_TIMESTAMP,
+  PRIMARY KEY (ClientKey),
+  KEY open_documents_requirement (RequirementID, Seen)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;

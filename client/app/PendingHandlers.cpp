@@ -2,25 +2,8 @@
 // folder when that subsystem is built.
 #include "app/TVellumark.h"
 
-// Projects: creation and templates
-void TVellumark::Blank1Click() {}
-void TVellumark::BusPlanClick() {}
-void TVellumark::Concept1Click() {}
-void TVellumark::MarketingPlan1Click() {}
-void TVellumark::SoftwareDevelopment2Click() {}
-
 // Reports
 void TVellumark::StructuredProjectDocument1Click() {}
-
-// Administration
-void TVellumark::CreateUser1Click() {}
-void TVellumark::DeleteProject1Click() {}
-void TVellumark::Options1Click() {}
-void TVellumark::About1Click() {}
-
-// Outline menu
-void TVellumark::AddCatagory1Click() {}
-void TVellumark::DeleteCatagory1Click() {}
 
 // Attachments menu
 void TVellumark::AddReference1Click() {}
@@ -30,9 +13,6 @@ void TVellumark::Rename1Click() {}
 void TVellumark::Delete2Click() {}
 
 // Called when the outline's selection changes or a project is opened
-void TVellumark::SaveCatagoryInfo() {}
-void TVellumark::SaveProjectInfo() {}
-void TVellumark::Tab_membersShow() {}
 void TVellumark::AttachmentsShow() {}
 void TVellumark::But_Disc_RefreshClick() {}
 void TVellumark::LoadUnreadMessages() {}

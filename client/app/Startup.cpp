@@ -149,6 +149,7 @@ void TVellumark::Loggoff1Click()
     // The settings file first: when it cannot be read, Log Off stops here and the user stays
     // logged in with everything as it was.
     login->FormShow();
+    ForgetOpenDocument();
     ClearPreviousUser();
     FormCreate();
     login->show();
@@ -164,6 +165,7 @@ void TVellumark::ClearPreviousUser()
 {
     // Windows opened with the previous user's rights close; the next user opens their own.
     w.hideSecondaryWindows();
+    ClearAdministration();
 
     // The document panel: the body, the details and the discussion's read-out.
     CurrentDocumentID = 0;

@@ -1,11 +1,13 @@
 #include "app/TVellumark.h"
 
 #include "app/AppWindows.h"
+#include "app/ToolbarIcons.h"
 #include "platform/Guard.h"
 #include "workspace/WorkspacePanels.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFrame>
@@ -16,6 +18,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPrinter>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -96,6 +99,7 @@ TVellumark::TVellumark(AppWindows& windows)
     connectCreation();
     connectReorganisation();
     connectPrintExport();
+    buildProjects();
 }
 
 TVellumark::~TVellumark() = default;
@@ -140,37 +144,71 @@ void TVellumark::buildToolbar()
     auto* row = new QHBoxLayout(speedPanel);
     row->setContentsMargins(4, 4, 4, 4);
     row->setSpacing(2);
-    btnNew = toolButton(speedPanel, "btnNew", "New", "New");
-    btnOpen = toolButton(speedPanel, "btnOpen", "Open", "Open");
-    btnSave = toolButton(speedPanel, "btnSave", "Save", "Save");
-    btnSaveAs = toolButton(speedPanel, "btnSaveAs", "Save As", "Save As");
+    // Buttons show their icon; the hint is the tooltip (and the text where no icon can be shown).
+    auto button = [this](const QString& name, const QString& hint, const QString& icon) {
+        QToolButton* b = toolButton(speedPanel, name, hint, hint);
+        b->setIcon(toolbarIcon(icon));
+        b->setIconSize(QSize(24, 24));
+        b->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        return b;
+    };
+    auto toggle = [&button](const QString& name, const QString& hint, const QString& icon) {
+        QToolButton* b = button(name, hint, icon);
+        b->setCheckable(true);
+        return b;
+    };
+    btnNew = button("btnNew", "New", "document-new");
+    btnOpen = button("btnOpen", "Open", "document-open");
+    btnSave = button("btnSave", "Save", "document-save");
+    btnSaveAs = button("btnSaveAs", "Save As", "document-save-as");
+    btnSaveAs->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     btnNew->hide();
     btnOpen->hide();
+
     cmbFont = new QComboBox(speedPanel);
     cmbFont->setObjectName("cmbFont");
     cmbFont->setMinimumWidth(180);
+    cmbFont->setMaxVisibleItems(20);
     cmbFontSize = new QComboBox(speedPanel);
     cmbFontSize->setObjectName("cmbFontSize");
     cmbFontSize->setEditable(true);
-    btnBold = toolButton(speedPanel, "btnBold", "B", "Bold");
-    btnItalic = toolButton(speedPanel, "btnItalic", "I", "Italic");
-    btnUnderline = toolButton(speedPanel, "btnUnderline", "U", "Underline");
-    btnFont = toolButton(speedPanel, "btnFont", "Font", "Font");
-    btnFontColor = toolButton(speedPanel, "btnFontColor", "Color", "Font Color");
-    btnFontBackColor = toolButton(speedPanel, "btnFontBackColor", "Back", "Background Color");
-    btnLeft = toolButton(speedPanel, "btnLeft", "Left", "Align Left");
-    btnCenter = toolButton(speedPanel, "btnCenter", "Center", "Center");
-    btnRight = toolButton(speedPanel, "btnRight", "Right", "Align Right");
-    btnJustify = toolButton(speedPanel, "btnJustify", "Justify", "Justify");
-    btnIdentDec = toolButton(speedPanel, "btnIdentDec", "<<", "Decrease Indent");
-    btnIdentInc = toolButton(speedPanel, "btnIdentInc", ">>", "Increase Indent");
-    SpeedButton1 = toolButton(speedPanel, "SpeedButton1", "", "");
+    cmbFontSize->setInsertPolicy(QComboBox::NoInsert);
+    cmbFontSize->setCompleter(nullptr); // a typed "1" stays 1, not a completed "10"
+    cmbFontSize->setMaxVisibleItems(20);
+    cmbFontSize->setMinimumWidth(64);
+    cmbFontSize->addItems(
+        {"8", "9", "10", "11", "12", "14", "16", "18", "20", "22", "24", "26", "28", "36", "48", "72"});
+
+    btnBold = toggle("btnBold", "Bold", "format-text-bold");
+    btnItalic = toggle("btnItalic", "Italic", "format-text-italic");
+    btnUnderline = toggle("btnUnderline", "Underline", "format-text-underline");
+    btnFont = button("btnFont", "Apply Font", "preferences-desktop-font");
+    btnFontColor = button("btnFontColor", "Text Color", "format-text-color");
+    btnFontBackColor = button("btnFontBackColor", "Text Background Color", "format-text-highlight");
+    btnLeft = toggle("btnLeft", "Left", "format-justify-left");
+    btnCenter = toggle("btnCenter", "Center", "format-justify-center");
+    btnRight = toggle("btnRight", "Right", "format-justify-right");
+    btnJustify = toggle("btnJustify", "Justify", "format-justify-fill");
+    AlignmentGroup = new QButtonGroup(this);
+    AlignmentGroup->setExclusive(true);
+    for (QToolButton* b : {btnLeft, btnCenter, btnRight, btnJustify})
+        AlignmentGroup->addButton(b);
+    btnLeft->setChecked(true);
+    btnIdentDec = button("btnIdentDec", "Apply Font", "format-indent-less");
+    btnIdentInc = button("btnIdentInc", "Apply Font", "format-indent-more");
+    SpeedButton1 = button("SpeedButton1", "Paragraph Background Color", "format-fill-color");
     SpeedButton1->hide();
-    for (QWidget* c :
-         std::initializer_list<QWidget*>{btnNew, btnOpen, btnSave, btnSaveAs, cmbFont, cmbFontSize, btnBold, btnItalic,
-                                         btnUnderline, btnFont, btnFontColor, btnFontBackColor, btnLeft, btnCenter,
-                                         btnRight, btnJustify, btnIdentDec, btnIdentInc, SpeedButton1})
-        row->addWidget(c);
+
+    const QList<QList<QWidget*>> groups{
+        {btnNew, btnOpen, btnSave, btnSaveAs},      {cmbFont, cmbFontSize},
+        {btnBold, btnItalic, btnUnderline},         {btnFont, btnFontColor, btnFontBackColor},
+        {btnLeft, btnCenter, btnRight, btnJustify}, {btnIdentDec, btnIdentInc, SpeedButton1}};
+    for (const QList<QWidget*>& group : groups) {
+        if (row->count() > 0)
+            row->addSpacing(10);
+        for (QWidget* c : group)
+            row->addWidget(c);
+    }
     row->addStretch(1);
 }
 

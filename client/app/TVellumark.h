@@ -4,15 +4,17 @@
 
 #include "db/Database.h"
 #include "db/Query.h"
+#include "richview/DocumentPrinter.h"
 #include "richview/StyleSheet.h"
 #include "workspace/ImageList.h"
 #include "workspace/OutlineTree.h"
 
 #include <QMainWindow>
+#include <functional>
 #include <memory>
 
-class DocumentPrinter;
 class QAction;
+class QButtonGroup;
 class QComboBox;
 class QKeyEvent;
 class QFrame;
@@ -22,6 +24,8 @@ class QLineEdit;
 class QListWidget;
 class QMenu;
 class QPlainTextEdit;
+class QPrinter;
+class QPushButton;
 class QSplitter;
 class QStatusBar;
 class QTabWidget;
@@ -176,7 +180,6 @@ public:
     int FindProjectID(const QString& projectName);
     void Combo_projectsChange();
     void BuildProjectTree(const QString& projectName);
-    void LoadChildDocuments(OutlineNode* parent, int parentKey, int level);
     void refreshlist1Click();
     void ExpandAll1Click();
     void CollapseAll1Click();
@@ -215,11 +218,26 @@ public:
     void showBody(const QString& path, const QByteArray& bytes);
 
     // --- Editor formatting (client/documents/EditorFormatting.cpp) ---
+    // Command codes handed to the editor's text-style conversion.
+    enum TextCommand {
+        TextBold = 1,
+        TextItalic = 2,
+        TextUnderline = 3,
+        TextFontName = 4,
+        TextFont = 5,
+        TextFontSize = 6,
+        TextColor = 7,
+        TextBackColor = 8
+    };
+    // Command codes of the paragraph-style conversion.
+    enum ParaCommand { ParaAlignment = 1, ParaIndentInc = 2, ParaIndentDec = 3, ParaBackColor = 4 };
     bool UpdatingToolbar = false;
     QString ChosenFontName;
     int ChosenFontSize = 10;
-    QColor cd; // the colour dialog's colour
+    QColor cd; // the colour dialog's colour; invalid: none (transparent)
     QFont fd;  // the font dialog's font
+    // btnLeft, btnCenter, btnRight, btnJustify: one of them is down.
+    QButtonGroup* AlignmentGroup = nullptr;
     int RichEdit1StyleConversion(int style, int command);
     int RichEdit1ParaStyleConversion(int style, int command);
     void RichEdit1CurTextStyleChanged();
@@ -229,12 +247,38 @@ public:
     void Bold1Click();
     void Italic1Click();
     void Underline1Click();
+    void btnBoldClick();
+    void btnItalicClick();
+    void btnUnderlineClick();
+    void cmbFontClick();
+    void cmbFontSizeClick();
+    // True when the key was handled (Enter, which the box then never sees).
+    bool cmbFontSizeKeyPress(QKeyEvent* event);
+    void btnFontClick();
+    void btnFontColorClick();
+    void btnFontBackColorClick();
+    void SpeedButton1Click(); // paragraph background
+    void btnAlignmentClick(); // any of the four alignment buttons
+    void btnIdentIncClick();
+    void btnIdentDecClick();
+    Alignment SelectedAlignment() const;
+    void ShowAlignment(Alignment alignment);
+    // Hands a command to the editor's conversions; false (and the toolbar put back in step with
+    // the caret) when no editable body is shown.
+    bool ApplyTextCommand(int command);
+    bool ApplyParaCommand(int command);
+    bool FormattingAvailable() const;
 
     // --- Document creation (client/documents/DocumentCreation.cpp) ---
+    // The `hash` of a new row, 0 to 99999; tests may fix it.
+    static int DrawDocumentHash();
+    std::function<int()> NewDocumentHash = &TVellumark::DrawDocumentHash;
     void NewReq1Click();
     void NewSubRequirement1Click();
     void PopupMenu1Popup();
-    int InsertDocument(const QString& topic);
+    // Inserts the row of a new document placed by the selected node, and its body, both or neither.
+    // Returns the key the server gave the row.
+    int InsertDocument(const QString& topic, const QByteArray& body);
     int FindDocumentId(const QString& topic, int hash);
     void AddDocumentNode(int requirementID);
 
@@ -243,12 +287,19 @@ public:
     void Combo_OwnerChange();
     void Tab_DetailsShow();
     void Delete1Click();
-    // mode 1: the documents of a category; mode 2: the sub-documents of a document.
+    // mode 1: the documents of a category; mode 2: the sub-documents of a document. All of them or
+    // none: inside a transaction it joins it.
     void DeleteChildDocuments(int mode, int parentID);
     bool ConfirmYesNo(const QString& question);
+    void ProjectTreeStartDrag();
+    // Positions in the outline's viewport. Every position accepts a drag of a node; the drop decides.
+    bool ProjectTreeDragOver(const QPoint& pos);
+    // True when the dragged node moved.
+    bool ProjectTreeDragDrop(const QPoint& pos);
 
     // --- Printing and export (client/documents/PrintExport.cpp) ---
     DocumentPrinter* RVPrint1 = nullptr;
+    std::unique_ptr<QPrinter> Printer; // kept between prints, so the page set-up lasts
     QString ExportFileName;
     void Print1Click();
     void PrintSetup1Click();
@@ -256,29 +307,83 @@ public:
     void btnSaveAsClick();
     void PreparePrint();
     bool ExportDocumentAs();
+    void RVPrint1Formatting(int pagesDone, DocumentPrinter::Step step);
+    void RVPrint1SendingToPrinter(int pagesDone, DocumentPrinter::Step step);
+    // Why the program cannot export to path (one of its own stored or temporary bodies), or empty.
+    QString ExportRefusal(const QString& path) const;
+
+    // --- Projects: creation, overview, categories, deletion, members (client/projects) ---
+    void Blank1Click();
+    void BusPlanClick();
+    void Concept1Click();
+    void MarketingPlan1Click();
+    void SoftwareDevelopment2Click();
+    // Writes the project, its template's categories and the creator's membership, then opens it.
+    // False when the name is refused (the refusal is shown).
+    bool CreateProject(const QString& name, const QString& description, int projectTemplate);
+    void SaveProjectInfo();
+    void ProjectManagerChange();
+    void SaveCatagoryInfo();
+    void CatagoryNameChange();
+    void AddCatagory1Click();
+    void DeleteCatagory1Click();
+    void DeleteProject1Click();
+    // Members tab
+    QGroupBox *GroupBox3 = nullptr, *GroupBox4 = nullptr; // "Non Members", "Project Members"
+    QListWidget *non_list = nullptr, *member_list = nullptr;
+    QPushButton *But_AddMember = nullptr, *But_removeMember = nullptr;
+    QPlainTextEdit* Memo1 = nullptr; // help text
+    void Tab_membersShow();
+    void non_listClick();
+    void member_listClick();
+    void But_AddMemberClick();
+    void But_removeMemberClick();
+    // An administrator, or the manager stored in the open project's row (not the flag of the last
+    // panel fill: the manager may have been handed over since).
+    bool hasProjectRights();
+
+    // --- Administration: user accounts, Options, About (client/admin) ---
+    void CreateUser1Click();
+    void Options1Click();
+    void About1Click();
+    // Hides and empties the account windows and Options, so the next user finds nothing of them.
+    void ClearAdministration();
+
+    // --- History: earlier versions, compare, who else has a document open (client/history) ---
+    QWidget* Tab_History = nullptr;
+    QTreeWidget* HistoryList = nullptr; // the versions of the document, newest first
+    QPushButton *But_HistoryRestore = nullptr, *But_HistoryCompare = nullptr;
+    QLabel* Label_HistoryInfo = nullptr;
+    StyleSheet HistoryStyles; // the viewer's own: versions shown add no styles to rvs
+    RichEditor* HistoryViewer = nullptr;
+    QLabel* Label_AlsoOpenBy = nullptr; // Details tab: "Also open by: ..."
+    QString ClientKey;                  // this program's row in open_documents
+    // The document's last save as this client knows it: from the load, or our own save.
+    QDateTime LoadedModified;
+    QString LoadedModifiedBy;
+    // Creates the history tables a database made before them lacks (at login).
+    void EnsureHistoryTables();
+    // Save hooks, in the save's transaction before the updates: keeps the body being replaced and
+    // answers the status lines the save should show (another user's version replaced, ...).
+    QStringList KeepEarlierVersion();
+    void DocumentSaved(bool bodySaved, const QStringList& notices);
+    void DocumentLoaded(const QDateTime& modified, const QString& modifiedBy);
+    // Records which document this client shows and refreshes "Also open by" (load, presence tick).
+    void RecordOpenDocument();
+    void ForgetOpenDocument(); // leaving: log off
+    void Tab_HistoryShow();
+    void HistoryListSelectionChanged();
+    void But_HistoryRestoreClick();
+    void But_HistoryCompareClick();
 
     // --- Called by the workspace, filled by later subsystems (client/app/PendingHandlers.cpp) ---
-    void SaveCatagoryInfo();
-    void SaveProjectInfo();
-    void Tab_membersShow();
     void AttachmentsShow();
     void But_Disc_RefreshClick();
     void LoadUnreadMessages();     // the unread-messages list of CurrentProjectID for CurrentUser
     void ClearDiscussionReadout(); // the "From:", "Subject:", "Date:" values and the message text
 
     // --- Handlers of subsystems still to come (client/app/PendingHandlers.cpp) ---
-    void Blank1Click();
-    void BusPlanClick();
-    void Concept1Click();
-    void MarketingPlan1Click();
-    void SoftwareDevelopment2Click();
     void StructuredProjectDocument1Click();
-    void CreateUser1Click();
-    void DeleteProject1Click();
-    void Options1Click();
-    void About1Click();
-    void AddCatagory1Click();
-    void DeleteCatagory1Click();
     void AddReference1Click();
     void AddFile1Click();
     void AddText1Click();
@@ -303,6 +408,9 @@ private:
     void connectCreation();
     void connectReorganisation();
     void connectPrintExport();
+    // Builds the Members tab and connects the project panels' handlers (client/projects).
+    void buildProjects();
+    void buildHistory();
 
     AppWindows& w;
 };

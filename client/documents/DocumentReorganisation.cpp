@@ -1,14 +1,296 @@
 // Renaming, re-owning, moving and deleting documents.
 #include "app/TVellumark.h"
+#include "db/Query.h"
+#include "db/Transaction.h"
+#include "platform/Dialogs.h"
+#include "platform/Guard.h"
+#include "platform/HourglassCursor.h"
+#include "richview/RichEditor.h"
 
-void TVellumark::connectReorganisation() {}
-void TVellumark::Edit_RequireMentNameChange() {}
-void TVellumark::Combo_OwnerChange() {}
-void TVellumark::Tab_DetailsShow() {}
-void TVellumark::Delete1Click() {}
-void TVellumark::DeleteChildDocuments(int, int) {}
+#include <QComboBox>
+#include <QDropEvent>
+#include <QLineEdit>
+#include <QSet>
+#include <QTabWidget>
+#include <functional>
 
-bool TVellumark::ConfirmYesNo(const QString&)
+namespace {
+// Lets a handler see a widget's events first; the widget's own handling follows unless it answers true.
+class EventHook : public QObject {
+public:
+    EventHook(QObject* target, std::function<bool(QEvent*)> handler) : QObject(target), m_handler(std::move(handler))
+    {
+        target->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* e) override { return m_handler(e); }
+
+private:
+    std::function<bool(QEvent*)> m_handler;
+};
+
+// Keys per statement when a deletion names its rows: long enough to keep round trips few, short
+// enough to stay far below the server's packet limit.
+constexpr qsizetype KeysPerStatement = 1000;
+
+// The rows of a document that go with it, in the order they are deleted (its earlier versions last).
+const char* const DocumentTables[] = {"Requirements", "Req_Objects", "Req_Messages",
+                                      "msg_state",    "Attachments", "req_history"};
+
+QString keyList(const QList<int>& keys, qsizetype from, qsizetype count)
 {
-    return false;
+    QStringList parts;
+    parts.reserve(count);
+    for (qsizetype i = from; i < from + count; ++i)
+        parts << QString::number(keys[i]);
+    return parts.join(',');
+}
+
+// Calls f with each chunk of keys as a comma-separated list.
+void forEachChunk(const QList<int>& keys, const std::function<void(const QString&)>& f)
+{
+    for (qsizetype i = 0; i < keys.size(); i += KeysPerStatement)
+        f(keyList(keys, i, std::min(KeysPerStatement, keys.size() - i)));
+}
+
+bool isOwnPart(OutlineTree::Part part)
+{
+    return part == OutlineTree::Part::StateIcon || part == OutlineTree::Part::Icon || part == OutlineTree::Part::Label;
+}
+} // namespace
+
+void TVellumark::connectReorganisation()
+{
+    // Every change of the topic renames the node. The owner is written on the user's own changes only,
+    // picked or typed, never when the load fills the combo.
+    connect(Edit_RequireMentName, &QLineEdit::textChanged, this, guarded([this] { Edit_RequireMentNameChange(); }));
+    connect(Combo_Owner, &QComboBox::textActivated, this, guarded([this] { Combo_OwnerChange(); }));
+    connect(Combo_Owner->lineEdit(), &QLineEdit::textEdited, this, guarded([this] { Combo_OwnerChange(); }));
+    new EventHook(Tab_Details, [this](QEvent* e) {
+        if (e->type() == QEvent::Show)
+            runGuarded([this] { Tab_DetailsShow(); });
+        return false;
+    });
+
+    // The tree starts a drag of the selected node by itself; the drop is ours. The view never sees the
+    // drag events (it would move or insert items itself), and the drop action it is told afterwards is
+    // never a move, which would make it remove the selected rows.
+    ProjectTree->setDragEnabled(true);
+    ProjectTree->setDragDropMode(QAbstractItemView::DragDrop);
+    ProjectTree->viewport()->setAcceptDrops(true);
+    new EventHook(ProjectTree->viewport(), [this](QEvent* e) {
+        switch (e->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            auto* d = static_cast<QDragMoveEvent*>(e);
+            bool accept = false;
+            if (d->source() == ProjectTree) {
+                if (e->type() == QEvent::DragEnter)
+                    runGuarded([this] { ProjectTreeStartDrag(); });
+                runGuarded([&] { accept = ProjectTreeDragOver(d->position().toPoint()); });
+            }
+            if (accept)
+                d->acceptProposedAction();
+            else
+                d->ignore();
+            return true;
+        }
+        case QEvent::Drop: {
+            auto* d = static_cast<QDropEvent*>(e);
+            bool moved = false;
+            if (d->source() == ProjectTree)
+                runGuarded([&] { moved = ProjectTreeDragDrop(d->position().toPoint()); });
+            if (moved) {
+                d->setDropAction(Qt::CopyAction);
+                d->accept();
+            }
+            else {
+                d->ignore();
+            }
+            return true;
+        }
+        default:
+            return false;
+        }
+    });
+}
+
+void TVellumark::Edit_RequireMentNameChange()
+{
+    // The field belongs to the document in the panel: only that document's node follows it (the
+    // field also changes when another node is selected, or when the panel is emptied).
+    OutlineNode* node = ProjectTree->currentNode();
+    TReqRec* rec = node ? node->reqRec() : nullptr;
+    if (!rec || node->level() < 2 || rec->RequirementID != CurrentDocumentID)
+        return;
+    const QString topic = Edit_RequireMentName->text();
+    node->setText(0, topic);
+    rec->RequirementName = topic;
+}
+
+void TVellumark::Combo_OwnerChange()
+{
+    if (CurrentDocumentID == 0)
+        return;
+    const QString owner = Combo_Owner->currentText();
+    Query q(mySQLDatabase1,
+            "update Requirements set Owner = :Owner where RequirementID = " + QString::number(CurrentDocumentID));
+    q.bindText("Owner", owner);
+    q.exec();
+    OutlineNode* node = ProjectTree->currentNode();
+    if (TReqRec* rec = node ? node->reqRec() : nullptr; rec && rec->RequirementID == CurrentDocumentID)
+        rec->Owner = owner;
+}
+
+void TVellumark::Tab_DetailsShow()
+{
+    Combo_Owner->setEnabled(Combo_Owner->currentText().toUpper() == CurrentUser.toUpper());
+}
+
+bool TVellumark::ConfirmYesNo(const QString& question)
+{
+    return Dialogs::instance().confirmYesNo(question, "Confirm");
+}
+
+void TVellumark::Delete1Click()
+{
+    OutlineNode* node = ProjectTree->currentNode();
+    const TReqRec* rec = node ? node->reqRec() : nullptr;
+    // The owner test reads the panel, so the panel must show the selected document.
+    if (!rec || node->level() < 2 || rec->RequirementID != CurrentDocumentID)
+        return;
+    if (Combo_Owner->currentText().toUpper() != CurrentUser.toUpper()) {
+        Dialogs::instance().showMessage("Only the Document Owner can delete it");
+        return;
+    }
+    if (!ConfirmYesNo("Are you sure you want to delete this Document and all subdocuments?"))
+        return;
+
+    {
+        HourglassCursor hourglass;
+        Transaction transaction(mySQLDatabase1);
+        DeleteChildDocuments(2, CurrentDocumentID);
+        const QString id = QString::number(CurrentDocumentID);
+        for (const char* sql :
+             {"delete from Requirements where RequirementID = ", "delete from Req_Objects where RequirementID = ",
+              "delete from Req_Messages where RequirementID = ", "delete from msg_state where RequirementID = ",
+              "delete from Attachments where requirementID = ", "delete from req_history where RequirementID = "})
+            Query(mySQLDatabase1, sql + id).exec();
+        transaction.commit();
+    }
+
+    // The document is gone: edits still pending in the panel have nowhere to go.
+    RichEdit1->setModified(false);
+    Edit_RequireMentName->setModified(false);
+    TopicPendingSave = false;
+    // Selects a neighbour, whose panel is shown.
+    delete node;
+}
+
+void TVellumark::DeleteChildDocuments(int mode, int parentID)
+{
+    HourglassCursor hourglass;
+    Transaction transaction(mySQLDatabase1);
+
+    // The sub-tree, one level per statement. Keys seen before are skipped, so rows whose parents
+    // run in a circle cannot keep the walk going (nor take the parent document itself).
+    QList<QList<int>> levels;
+    QSet<int> seen;
+    if (mode == 2)
+        seen.insert(parentID);
+    auto collect = [&](Query& q, QList<int>& into) {
+        q.open();
+        for (; !q.eof(); q.next()) {
+            const int id = int(q.integer("RequirementID"));
+            if (!seen.contains(id)) {
+                seen.insert(id);
+                into << id;
+            }
+        }
+    };
+    {
+        const QString parent = QString::number(parentID);
+        Query q(mySQLDatabase1, mode == 1 ? "select * from requirements where level = 2 and parentid=" + parent
+                                          : "select * from requirements where level > 2 and parentid=" + parent);
+        QList<int> top;
+        collect(q, top);
+        levels << top;
+    }
+    while (!levels.last().isEmpty()) {
+        QList<int> below;
+        forEachChunk(levels.last(), [&](const QString& keys) {
+            Query q(mySQLDatabase1,
+                    "select RequirementID from requirements where level > 2 and parentid in (" + keys + ")");
+            collect(q, below);
+        });
+        levels << below;
+    }
+
+    // Deepest first, as a walk of the tree would delete them.
+    QList<int> keys;
+    for (auto it = levels.crbegin(); it != levels.crend(); ++it)
+        keys << *it;
+    for (const char* table : DocumentTables)
+        forEachChunk(keys, [&](const QString& list) {
+            Query(mySQLDatabase1, QStringLiteral("delete from %1 where RequirementID in (%2)").arg(table, list)).exec();
+        });
+    transaction.commit();
+}
+
+void TVellumark::ProjectTreeStartDrag()
+{
+    // Nothing to prepare: the dragged node is the selected one, read when it is dropped.
+}
+
+bool TVellumark::ProjectTreeDragOver(const QPoint&)
+{
+    return true;
+}
+
+bool TVellumark::ProjectTreeDragDrop(const QPoint& pos)
+{
+    OutlineNode* dragged = ProjectTree->currentNode();
+    if (!dragged)
+        return false;
+    if (dragged->level() < 2) {
+        Dialogs::instance().showMessage("Catagories cannot be moved.");
+        return false;
+    }
+    const OutlineTree::Hit hit = ProjectTree->hitTest(pos);
+    OutlineNode* target = hit.node;
+    if (!target)
+        return false;
+    if (target->level() == 0) {
+        Dialogs::instance().showMessage("You cannot drop documents into the Project root folder");
+        return false;
+    }
+    if (!isOwnPart(hit.part))
+        return false;
+    // Onto itself or its own sub-tree the document would become its own ancestor.
+    for (const OutlineNode* n = target; n; n = n->parentNode())
+        if (n == dragged)
+            return false;
+    TReqRec* rec = dragged->reqRec();
+    const TProjRec* targetCat = target->projRec();
+    const TReqRec* targetDoc = target->reqRec();
+    const int newLevel = target->level() + 1;
+    if (!rec || (newLevel == 2 ? !targetCat : !targetDoc))
+        return false;
+    const int newParent = newLevel == 2 ? targetCat->CatagoryID : targetDoc->RequirementID;
+    // The row first: a refused update leaves the outline as it is stored.
+    Query(mySQLDatabase1, "Update Requirements set level=" + QString::number(newLevel) +
+                              ", Parentid=" + QString::number(newParent) +
+                              " where requirementID=" + QString::number(rec->RequirementID))
+        .exec();
+    rec->ParentID = newParent;
+    {
+        // The dragged node stays selected, so the panel keeps showing it and nothing is saved or loaded.
+        const QSignalBlocker block(ProjectTree);
+        QTreeWidgetItem* from = dragged->parent();
+        from->takeChild(from->indexOfChild(dragged));
+        target->addChild(dragged);
+        target->setExpanded(true);
+        ProjectTree->setCurrentItem(dragged);
+    }
+    ProjectTree->viewport()->update();
+    return true;
 }

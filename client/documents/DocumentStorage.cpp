@@ -59,6 +59,7 @@ void TVellumark::buildDocumentEditor()
     RVRuler1->setMarginColor(palette().color(QPalette::Window));
     col->addWidget(RVRuler1);
     col->addWidget(RichEdit1, 1);
+    buildHistory(); // the History tab and "Also open by" belong to the document panel
 }
 
 void TVellumark::connectStorage()
@@ -81,6 +82,8 @@ void TVellumark::LoadDocument(OutlineNode* node)
     if (!rec)
         return;
     const int id = rec->RequirementID;
+    QDateTime modified;
+    QString modifiedBy;
     {
         Query q(mySQLDatabase1, "Select * from Requirements where RequirementID = " + QString::number(id));
         q.open();
@@ -91,6 +94,9 @@ void TVellumark::LoadDocument(OutlineNode* node)
             const QString status = q.text("Status");
             const QString priority = q.text("Priority");
             const QString owner = q.text("Owner");
+            // For the history's notice only: an old row's NULL here must not stop the load.
+            modified = q.value("Modified").toDateTime();
+            modifiedBy = q.value("ModifiedBy").toString();
             Edit_RequireMentName->setText(name);
             Edit_Version->setText(version);
             Combo_STATUS->setEditText(status);
@@ -147,6 +153,7 @@ void TVellumark::LoadDocument(OutlineNode* node)
         Combo_Owner->setEnabled(false);
     }
     But_Disc_RefreshClick();
+    DocumentLoaded(modified, modifiedBy);
 }
 
 // Puts a body (from a file when path is given, else from bytes) into the enabled editor. A body that
@@ -184,6 +191,9 @@ void TVellumark::SaveDocument()
         body = RichEdit1->saveBody();
 
     Transaction transaction(mySQLDatabase1);
+    // The body being replaced goes to the history first, in this transaction: a failed save keeps
+    // none, a failed history write fails the save.
+    const QStringList notices = bodyChanged ? KeepEarlierVersion() : QStringList();
     {
         Query q(mySQLDatabase1, "update Requirements set RequirementName = :RequirementName, Modified = now(), "
                                 "ModifiedBy = :ModifiedBy where RequirementID = " +
@@ -204,12 +214,7 @@ void TVellumark::SaveDocument()
             const QString temp = WorkDir + "prmOut.rvf";
             QFile::remove(temp);
             writeFileOrThrow(temp, body, "The temporary file");
-            // The update counts changed rows only, so ask whether the row is there at all.
-            Query exists(mySQLDatabase1, "Select ObjectID from Req_Objects where RequirementID = " + id);
-            exists.open();
-            if (exists.eof())
-                throw DatabaseError("The document's text could not be stored: the central database holds no text "
-                                    "for this document. Your changes are still in the editor.");
+            // That the body row exists was checked with the history's select.
             mySQLQuery2.bindBlob("doc", body);
             mySQLQuery2.bindInteger("reqID", CurrentDocumentID);
             try {
@@ -226,6 +231,7 @@ void TVellumark::SaveDocument()
     TopicPendingSave = false;
     if (bodyChanged)
         RichEdit1->setModified(false);
+    DocumentSaved(bodyChanged, notices);
 }
 
 bool TVellumark::HasPendingDocumentChanges() const

@@ -61,6 +61,7 @@ bool TVellumark::CheckLogin(const QString& userName, const QString& password)
             throw;
     }
 
+    EnsureHistoryTables();
     // Only now is the name used: presence stamps the user who logged in and nobody else.
     CurrentUser = userName.toUpper();
     LogStatus("Logged IN");

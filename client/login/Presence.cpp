@@ -36,6 +36,7 @@ void TVellumark::Timer1Timer()
     // The tick is what tries a lost connection again, so a click never waits for an absent server.
     mySQLDatabase1.retryConnection();
     RefreshPresence();
+    RecordOpenDocument();
 }
 
 void TVellumark::Refresh1Click()

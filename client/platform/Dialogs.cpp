@@ -44,6 +44,21 @@ bool QtDialogs::confirmYesNo(const QString& text, const QString& caption)
     return QMessageBox::question(parentWindow(), caption, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
+Dialogs::Answer QtDialogs::askYesNoCancel(const QString& text, const QString& caption)
+{
+    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                    parentWindow());
+    box.setEscapeButton(QMessageBox::Cancel);
+    switch (box.exec()) {
+    case QMessageBox::Yes:
+        return Answer::Yes;
+    case QMessageBox::No:
+        return Answer::No;
+    default:
+        return Answer::Cancel;
+    }
+}
+
 QString QtDialogs::openFileName(const QString& caption, const QString& dir, const QString& filter)
 {
     return QFileDialog::getOpenFileName(parentWindow(), caption, dir, filter);
@@ -52,6 +67,18 @@ QString QtDialogs::openFileName(const QString& caption, const QString& dir, cons
 QString QtDialogs::saveFileName(const QString& caption, const QString& dir, const QString& filter)
 {
     return QFileDialog::getSaveFileName(parentWindow(), caption, dir, filter);
+}
+
+QString QtDialogs::saveFileName(const SaveFileRequest& request)
+{
+    QFileDialog d(parentWindow(), request.caption, request.dir, request.filter);
+    d.setAcceptMode(QFileDialog::AcceptSave);
+    d.setFileMode(QFileDialog::AnyFile);
+    d.setDefaultSuffix(request.defaultSuffix);
+    d.setOption(QFileDialog::DontConfirmOverwrite, !request.confirmOverwrite);
+    if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty())
+        return {};
+    return d.selectedFiles().constFirst();
 }
 
 bool QtDialogs::chooseColor(QColor& color)
@@ -72,9 +99,12 @@ bool QtDialogs::chooseFont(QFont& font)
     return ok;
 }
 
-bool QtDialogs::printDialog(QPrinter& printer)
+bool QtDialogs::printDialog(QPrinter& printer, int minPage, int maxPage)
 {
     QPrintDialog d(&printer, parentWindow());
+    d.setMinMax(minPage, maxPage);
+    d.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintPageRange |
+                 QAbstractPrintDialog::PrintCollateCopies | QAbstractPrintDialog::PrintShowPageSize);
     return d.exec() == QDialog::Accepted;
 }
 

@@ -11,6 +11,17 @@ class QPrinter;
 
 class Dialogs {
 public:
+    enum class Answer { Yes, No, Cancel };
+
+    // A save dialog's settings.
+    struct SaveFileRequest {
+        QString caption;
+        QString dir;
+        QString filter;        // Qt's syntax: "Kind (*.ext)"
+        QString defaultSuffix; // given to a name typed without extension
+        bool confirmOverwrite = true;
+    };
+
     virtual ~Dialogs() = default;
 
     // The program's instance: the real Qt dialogs unless a test installed its own.
@@ -24,14 +35,20 @@ public:
     virtual void showError(const QString& text) = 0;
     // A Yes/No box; true for Yes.
     virtual bool confirmYesNo(const QString& text, const QString& caption) = 0;
+    // A question box with Yes, No and Cancel and the question icon; closing it answers Cancel.
+    virtual Answer askYesNoCancel(const QString& text, const QString& caption) = 0;
     // File dialogs; an empty result means cancelled.
     virtual QString openFileName(const QString& caption, const QString& dir, const QString& filter) = 0;
     virtual QString saveFileName(const QString& caption, const QString& dir, const QString& filter) = 0;
+    // The name comes back with the default suffix added where it was typed without one; with
+    // confirmOverwrite the dialog asks before an existing file is chosen.
+    virtual QString saveFileName(const SaveFileRequest& request) = 0;
     // Colour and font dialogs; false means cancelled.
     virtual bool chooseColor(QColor& color) = 0;
     virtual bool chooseFont(QFont& font) = 0;
-    // Print and print set-up dialogs; false means cancelled.
-    virtual bool printDialog(QPrinter& printer) = 0;
+    // Print and print set-up dialogs; false means cancelled. The print dialog offers a page range
+    // within minPage..maxPage; the choice (range, copies, collation) is left in the printer.
+    virtual bool printDialog(QPrinter& printer, int minPage, int maxPage) = 0;
     virtual bool printSetupDialog(QPrinter& printer) = 0;
 };
 
@@ -41,10 +58,12 @@ public:
     void showMessage(const QString& text) override;
     void showError(const QString& text) override;
     bool confirmYesNo(const QString& text, const QString& caption) override;
+    Answer askYesNoCancel(const QString& text, const QString& caption) override;
     QString openFileName(const QString& caption, const QString& dir, const QString& filter) override;
     QString saveFileName(const QString& caption, const QString& dir, const QString& filter) override;
+    QString saveFileName(const SaveFileRequest& request) override;
     bool chooseColor(QColor& color) override;
     bool chooseFont(QFont& font) override;
-    bool printDialog(QPrinter& printer) override;
+    bool printDialog(QPrinter& printer, int minPage, int maxPage) override;
     bool printSetupDialog(QPrinter& printer) override;
 };

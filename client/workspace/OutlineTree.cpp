@@ -100,7 +100,7 @@ private:
     OutlineTree* m_tree;
     mutable QHash<quint64, QIcon> m_icons;
 };
-}  // namespace
+} // namespace
 
 OutlineNode::OutlineNode(const QString& caption, int image, int selectedImage) : QTreeWidgetItem(Type)
 {
@@ -117,9 +117,15 @@ int OutlineNode::level() const
     return n;
 }
 
-int OutlineNode::imageIndex() const { return data(0, ImageRole).toInt(); }
+int OutlineNode::imageIndex() const
+{
+    return data(0, ImageRole).toInt();
+}
 
-int OutlineNode::selectedIndex() const { return data(0, SelectedImageRole).toInt(); }
+int OutlineNode::selectedIndex() const
+{
+    return data(0, SelectedImageRole).toInt();
+}
 
 int OutlineNode::stateIndex() const
 {
@@ -127,7 +133,10 @@ int OutlineNode::stateIndex() const
     return v.isValid() ? v.toInt() : DocState::None;
 }
 
-void OutlineNode::setStateIndex(int index) { setData(0, StateImageRole, index); }
+void OutlineNode::setStateIndex(int index)
+{
+    setData(0, StateImageRole, index);
+}
 
 OutlineTree::OutlineTree(QWidget* parent) : QTreeWidget(parent)
 {
@@ -149,6 +158,23 @@ void OutlineTree::setImageLists(const ImageList* images, const ImageList* stateI
     viewport()->update();
 }
 
+int OutlineTree::rowUnder(const QTreeWidgetItem* parent, const QTreeWidgetItem* item)
+{
+    const OutlineNode* node = OutlineNode::from(item);
+    if (node && node->m_row >= 0 && parent->child(node->m_row) == item)
+        return node->m_row;
+    // Renew the whole sibling group at once, so that walking k siblings costs k steps, not k².
+    int row = -1;
+    for (int i = 0, n = parent->childCount(); i < n; ++i) {
+        QTreeWidgetItem* sibling = parent->child(i);
+        if (const OutlineNode* s = OutlineNode::from(sibling))
+            s->m_row = i;
+        if (sibling == item)
+            row = i;
+    }
+    return row;
+}
+
 OutlineNode* OutlineTree::nextNode(const QTreeWidgetItem* node)
 {
     if (!node)
@@ -157,12 +183,13 @@ OutlineNode* OutlineTree::nextNode(const QTreeWidgetItem* node)
         return OutlineNode::from(node->child(0));
     for (const QTreeWidgetItem* n = node; n; n = n->parent()) {
         const QTreeWidgetItem* parent = n->parent();
-        const int count = parent ? parent->childCount() : n->treeWidget() ? n->treeWidget()->topLevelItemCount() : 0;
-        const int i = parent ? parent->indexOfChild(const_cast<QTreeWidgetItem*>(n))
-                             : n->treeWidget() ? n->treeWidget()->indexOfTopLevelItem(const_cast<QTreeWidgetItem*>(n))
-                                               : -1;
-        if (i >= 0 && i + 1 < count)
-            return OutlineNode::from(parent ? parent->child(i + 1) : n->treeWidget()->topLevelItem(i + 1));
+        if (!parent && n->treeWidget()) // a top-level item: the invisible root holds it
+            parent = n->treeWidget()->invisibleRootItem();
+        if (!parent)
+            return nullptr;
+        const int i = rowUnder(parent, n);
+        if (i >= 0 && i + 1 < parent->childCount())
+            return OutlineNode::from(parent->child(i + 1));
     }
     return nullptr;
 }
@@ -211,15 +238,15 @@ OutlineTree::Hit OutlineTree::hitTest(const QPoint& pos) const
 {
     Hit hit;
     QModelIndex index = indexAt(pos);
-    if (!index.isValid() && pos.x() >= 0)  // right of the column, still on a node's row
+    if (!index.isValid() && pos.x() >= 0) // right of the column, still on a node's row
         index = indexAt(QPoint(0, pos.y()));
     hit.node = OutlineNode::from(itemFromIndex(index));
     if (!hit.node)
         return hit;
     const QRect cell = visualRect(index);
     if (pos.x() < cell.left()) {
-        const bool hasButton = hit.node->childCount() > 0 ||
-                               hit.node->childIndicatorPolicy() == QTreeWidgetItem::ShowIndicator;
+        const bool hasButton =
+            hit.node->childCount() > 0 || hit.node->childIndicatorPolicy() == QTreeWidgetItem::ShowIndicator;
         const bool decorated = rootIsDecorated() || hit.node->parent();
         hit.part = hasButton && decorated && pos.x() >= cell.left() - indentation() ? Part::Button : Part::Indent;
         return hit;
@@ -233,7 +260,7 @@ OutlineTree::Hit OutlineTree::hitTest(const QPoint& pos) const
         hit.part = Part::Label;
     else if (pos.x() >= r.label.left())
         hit.part = Part::RightOfLabel;
-    else  // the gaps between state image, image and label belong to the node's picture
+    else // the gaps between state image, image and label belong to the node's picture
         hit.part = Part::Icon;
     return hit;
 }

@@ -20,12 +20,16 @@ public:
     {
         return item && item->type() == Type ? static_cast<OutlineNode*>(item) : nullptr;
     }
+    static const OutlineNode* from(const QTreeWidgetItem* item)
+    {
+        return item && item->type() == Type ? static_cast<const OutlineNode*>(item) : nullptr;
+    }
 
     // 0 the project, 1 a category, 2 and deeper a document.
     int level() const;
     int imageIndex() const;
     int selectedIndex() const;
-    int stateIndex() const;  // -1: none
+    int stateIndex() const; // -1: none
     void setStateIndex(int index);
 
     // The node's own record; null when the node carries another kind (or none, on the project).
@@ -40,7 +44,10 @@ public:
     OutlineNode* childNode(int i) const { return from(child(i)); }
 
 private:
+    friend class OutlineTree;
     std::variant<std::monostate, TProjRec, TReqRec> m_record;
+    // Where the node stood among its siblings when last looked up; checked before it is trusted.
+    mutable int m_row = -1;
 };
 
 class OutlineTree : public QTreeWidget {
@@ -66,7 +73,7 @@ public:
     OutlineNode* rootNode() const { return OutlineNode::from(topLevelItem(0)); }
     OutlineNode* currentNode() const { return OutlineNode::from(currentItem()); }
     // The node after `node` in tree order (each node before its children), or null at the end.
-    // Children added to `node` meanwhile come next.
+    // Children added to `node` meanwhile come next. A walk over the whole tree is linear in its nodes.
     static OutlineNode* nextNode(const QTreeWidgetItem* node);
 
     Hit hitTest(const QPoint& viewportPos) const;
@@ -76,6 +83,9 @@ protected:
     void drawRow(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 private:
+    // The item's position among the children of `parent`.
+    static int rowUnder(const QTreeWidgetItem* parent, const QTreeWidgetItem* item);
+
     const ImageList* m_images = nullptr;
     const ImageList* m_stateImages = nullptr;
 };

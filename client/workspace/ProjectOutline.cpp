@@ -7,9 +7,16 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QGroupBox>
+#include <QHash>
 #include <QListWidget>
 
 namespace {
+// Parent keys per statement. From 1,000 values on, MariaDB turns an IN list into a derived table
+// whose join, sorted, needs a temporary table that a large depth spills to disk: slower on the
+// server than a few more statements (bench/outline). It also keeps statements far below any
+// packet limit.
+constexpr int KeysPerStatement = 999;
+
 int stateImageFor(int messages, int attachments)
 {
     if (messages > 0 && attachments > 0)
@@ -20,7 +27,55 @@ int stateImageFor(int messages, int attachments)
         return DocState::Messages;
     return DocState::None;
 }
-}  // namespace
+
+OutlineNode* documentNode(const Query& q)
+{
+    TReqRec rec;
+    rec.ParentID = int(q.integer("ParentID"));
+    rec.RequirementID = int(q.integer("RequirementID"));
+    rec.RequirementName = q.text("RequirementName");
+    rec.Version = q.number("Version");
+    rec.Owner = q.text("Owner");
+    rec.Created = q.text("Created");
+    rec.Status = q.text("Status");
+    rec.Priority = q.text("Priority");
+    rec.Messages = int(q.integer("Messages"));
+    rec.Attachments = int(q.integer("Attachments"));
+    auto* node = new OutlineNode(rec.RequirementName, OutlineImage::Document, OutlineImage::DocumentSelected);
+    node->setStateIndex(stateImageFor(rec.Messages, rec.Attachments));
+    node->setRecord(rec);
+    return node;
+}
+
+using NodesByKey = QHash<int, OutlineNode*>;
+
+// Adds the documents one depth below `parents` and returns them by key, the parents of the next
+// depth. Documents under a category have Level 2 and those under a document Level > 2: the two
+// key ranges overlap, so the Level tells them apart. A moved document's descendants keep their
+// old stored Level, hence "> 2" rather than the exact depth. Rows arrive in the server's name
+// order and each is appended to its parent, so siblings keep that order.
+NodesByKey addChildDocuments(Database& db, const NodesByKey& parents, bool underCatagories)
+{
+    NodesByKey children;
+    const QList<int> keys = parents.keys();
+    for (qsizetype from = 0; from < keys.size(); from += KeysPerStatement) {
+        QStringList chunk;
+        for (int key : keys.mid(from, KeysPerStatement))
+            chunk << QString::number(key);
+        Query q(db, QStringLiteral("select ParentID, RequirementID, RequirementName, Version, Owner, Created, Status, "
+                                   "Priority, Messages, Attachments from requirements where (Level %1) and "
+                                   "(ParentID in (%2)) order by RequirementName, RequirementID")
+                        .arg(underCatagories ? "= 2" : "> 2", chunk.join(',')));
+        q.open();
+        for (; !q.eof(); q.next()) {
+            OutlineNode* node = documentNode(q);
+            parents.value(node->reqRec()->ParentID)->addChild(node);
+            children.insert(node->reqRec()->RequirementID, node);
+        }
+    }
+    return children;
+}
+} // namespace
 
 int TVellumark::FindProjectID(const QString& projectName)
 {
@@ -45,68 +100,41 @@ void TVellumark::Combo_projectsChange()
 void TVellumark::BuildProjectTree(const QString& projectName)
 {
     ProjectTree->clear();
+    // The outline is put together apart from the widget and handed over whole, so the widget
+    // takes it in once instead of at every node. On an error it gets what was read so far.
     auto* root = new OutlineNode(projectName, OutlineImage::Project, OutlineImage::ProjectSelected);
+    try {
+        CurrentProjectID = FindProjectID(projectName);
+        Query q(mySQLDatabase1, "Select * from Catagories where ProjectID = " + QString::number(CurrentProjectID) +
+                                    " order by CatagoryName");
+        q.open();
+        NodesByKey parents;
+        for (; !q.eof(); q.next()) {
+            TProjRec rec;
+            rec.ProjectID = int(q.integer("ProjectID"));
+            rec.CatagoryID = int(q.integer("CatagoryID"));
+            rec.CatagoryName = q.text("CatagoryName");
+            rec.Description = q.text("Description");
+            auto* node =
+                new OutlineNode("  ..." + rec.CatagoryName, OutlineImage::Catagory, OutlineImage::CatagorySelected);
+            node->setRecord(rec);
+            root->addChild(node);
+            parents.insert(rec.CatagoryID, node);
+        }
+        q.close();
+
+        // One statement per depth, until a depth comes back empty.
+        for (bool underCatagories = true; !parents.isEmpty(); underCatagories = false)
+            parents = addChildDocuments(mySQLDatabase1, parents, underCatagories);
+    }
+    catch (...) {
+        ProjectTree->addTopLevelItem(root);
+        throw;
+    }
     ProjectTree->addTopLevelItem(root);
-    CurrentProjectID = FindProjectID(projectName);
-
-    Query q(mySQLDatabase1, "Select * from Catagories where ProjectID = " + QString::number(CurrentProjectID) +
-                                " order by CatagoryName");
-    q.open();
-    for (; !q.eof(); q.next()) {
-        TProjRec rec;
-        rec.ProjectID = int(q.integer("ProjectID"));
-        rec.CatagoryID = int(q.integer("CatagoryID"));
-        rec.CatagoryName = q.text("CatagoryName");
-        rec.Description = q.text("Description");
-        auto* node =
-            new OutlineNode("  ..." + rec.CatagoryName, OutlineImage::Catagory, OutlineImage::CatagorySelected);
-        node->setRecord(rec);
-        root->addChild(node);
-    }
-    q.close();
-
-    // Every category and document is asked once for its children. Children are added behind the
-    // node being visited, so the walk in tree order reaches them next: no recursion needed.
-    for (OutlineNode* node = OutlineTree::nextNode(root); node; node = OutlineTree::nextNode(node)) {
-        if (const TProjRec* cat = node->projRec())
-            LoadChildDocuments(node, cat->CatagoryID, 2);
-        else if (const TReqRec* doc = node->reqRec())
-            LoadChildDocuments(node, doc->RequirementID, node->level() + 1);
-    }
 
     ShowProjectInfo(CurrentProjectID);
     root->setExpanded(true);
-}
-
-void TVellumark::LoadChildDocuments(OutlineNode* parent, int parentKey, int level)
-{
-    // Level 2 documents hang under a category key, deeper ones under a document key; the two key
-    // ranges overlap, so the level decides. Sub-documents are matched by "level > 2", not by
-    // their exact level: a moved document's descendants keep their old stored levels.
-    const QString key = QString::number(parentKey);
-    Query q(mySQLDatabase1);
-    if (level == 2)
-        q.setSql("Select * from Requirements where (level = 2) and (ParentID = " + key + ") order by requirementName");
-    else
-        q.setSql("Select * from Requirements where (level > 2) and (ParentID = " + key + ") order by requirementName");
-    q.open();
-    for (; !q.eof(); q.next()) {
-        TReqRec rec;
-        rec.ParentID = int(q.integer("ParentID"));
-        rec.RequirementID = int(q.integer("RequirementID"));
-        rec.RequirementName = q.text("RequirementName");
-        rec.Version = q.number("Version");
-        rec.Owner = q.text("Owner");
-        rec.Created = q.text("Created");
-        rec.Status = q.text("Status");
-        rec.Priority = q.text("Priority");
-        rec.Messages = int(q.integer("Messages"));
-        rec.Attachments = int(q.integer("Attachments"));
-        auto* node = new OutlineNode(rec.RequirementName, OutlineImage::Document, OutlineImage::DocumentSelected);
-        node->setRecord(rec);
-        node->setStateIndex(stateImageFor(rec.Messages, rec.Attachments));
-        parent->addChild(node);
-    }
 }
 
 void TVellumark::refreshlist1Click()
@@ -132,14 +160,14 @@ void TVellumark::GoToDocument(const QString& projectName, int requirementID)
 {
     if (Combo_projects->currentText() != projectName) {
         {
-            const QSignalBlocker block(Combo_projects);  // opened once, below
+            const QSignalBlocker block(Combo_projects); // opened once, below
             Combo_projects->setEditText(projectName);
         }
         Combo_projectsChange();
     }
     for (OutlineNode* node = ProjectTree->rootNode(); node; node = OutlineTree::nextNode(node)) {
         const TReqRec* doc = node->reqRec();
-        if (doc && node->level() >= 2 && doc->RequirementID == requirementID) {
+        if (doc && doc->RequirementID == requirementID && node->level() >= 2) {
             ProjectTree->setFocus();
             ProjectTree->setCurrentItem(node);
             ProjectTree->scrollToItem(node);

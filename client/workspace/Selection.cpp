@@ -58,7 +58,7 @@ void TVellumark::SwitchPanels(OutlineNode* node)
 void TVellumark::ShowProjectInfo(int projectID)
 {
     // Filling the manager box is not a change of manager.
-    const QSignalBlocker block(ProjectManager);
+    QSignalBlocker block(ProjectManager);
     {
         Query q(mySQLDatabase1, "Select * from Projects where ProjectID = " + QString::number(projectID));
         q.open();
@@ -87,6 +87,7 @@ void TVellumark::ShowProjectInfo(int projectID)
         q.close();
         ProjectManager->setEditText(manager);
     }
+    block.unblock(); // only the box's own filling is silent
     Tab_membersShow();
 }
 

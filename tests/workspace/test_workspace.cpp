@@ -1,7 +1,9 @@
 // The project list, the outline and the panels chosen by the outline's selection.
 #include "ClientFixture.h"
+#include "PerNodeOutline.h"
 #include "ProjectData.h"
 #include "app/TVellumark.h"
+#include "db/Query.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -11,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QTreeWidgetItemIterator>
 #include <QtTest>
 
 namespace {
@@ -47,6 +50,74 @@ void choose(TVellumark* m, const QString& project)
     m->Combo_projects->setCurrentIndex(i);
 }
 
+// A project with every case the outline must get right, seen by the manager ADMIN.
+struct EveryCase {
+    int project, alpha, gamma, otherCat, a, b;
+};
+
+EveryCase everyCaseProject(const TestDatabase& db)
+{
+    ProjectData data(db);
+    EveryCase k;
+    k.project = data.project("Plan");
+    const int other = data.project("Other");
+    data.catagory(k.project, "2 Beta"); // empty
+    k.alpha = data.catagory(k.project, "10 Alpha", "Alpha text");
+    k.gamma = data.catagory(k.project, "1 Gamma");
+    const int otherCat = data.catagory(other, "Elsewhere");
+    data.document(otherCat, 2, "Not in Plan");
+
+    // Document keys equal to category keys: the level tells which one a ParentID means.
+    db.exec("alter table requirements auto_increment = " + QString::number(k.gamma));
+    k.a = data.document(k.gamma, 2, "A doc", 1, 1);
+    k.b = data.document(k.gamma, 2, "B doc", 0, 0, "BOB");
+    k.otherCat = otherCat;
+    data.document(k.gamma, 2, "a2 doc"); // the server's order, not the byte order
+    const int a1 = data.document(k.a, 3, "A.1");
+    const int a11 = data.document(a1, 4, "A.1.1");
+    const int a111 = data.document(a11, 5, "A.1.1.1");
+    const int a1111 = data.document(a111, 6, "A.1.1.1.1");
+    data.document(a1111, 7, "A.1.1.1.1.1"); // six document levels
+    data.document(a1, 4, "A.1.0");
+    data.document(a1, 4, "Same", 2, 0);
+    data.document(a1, 4, "Same", 0, 1);
+    // Moved under B doc by drag and drop: only its own row changed, its child kept level 7.
+    const int moved = data.document(k.b, 6, "Moved");
+    data.document(moved, 7, "Moved child");
+    data.document(k.alpha, 2, "Alpha doc");
+    // Not shown: a parent that was deleted, a sub-document under a category key, a top document
+    // under a document key.
+    const int orphan = data.document(999999, 3, "Orphan");
+    data.document(orphan, 4, "Orphan child");
+    data.document(k.alpha, 3, "Sub-document under a category key");
+    data.document(a1, 2, "Top document under a document key");
+    return k;
+}
+
+// The per-node walk leaves siblings whose names the server holds equal in whatever order its sort
+// happened to give them; the client puts them in key order. Makes the walk's outline do the same.
+void keyOrderAmongEqualNames(QTreeWidgetItem* parent)
+{
+    QList<QTreeWidgetItem*> children = parent->takeChildren();
+    auto key = [](QTreeWidgetItem* item) { return OutlineNode::from(item)->reqRec()->RequirementID; };
+    for (auto run = children.begin(); run != children.end();) {
+        auto end = std::find_if(run, children.end(), [&](QTreeWidgetItem* c) { return c->text(0) != (*run)->text(0); });
+        if (OutlineNode::from(*run)->reqRec())
+            std::sort(run, end, [&](QTreeWidgetItem* a, QTreeWidgetItem* b) { return key(a) < key(b); });
+        run = end;
+    }
+    parent->addChildren(children);
+    for (QTreeWidgetItem* child : children)
+        keyOrderAmongEqualNames(child);
+}
+
+qint64 statementsSent(TVellumark* m)
+{
+    Query q(m->mySQLDatabase1, "show session status like 'Questions'");
+    q.open();
+    return q.integer("Value");
+}
+
 bool imageHasInk(const QPixmap& p)
 {
     const QImage img = p.toImage();
@@ -64,11 +135,15 @@ private slots:
     void projectList_data();
     void projectList();
     void outlineOrderAndNesting();
+    void batchedOutlineMatchesPerNodeWalk();
+    void depthOfManyDocumentsMatchesPerNodeWalk();
+    void nextNodeFollowsChangesToTheTree();
     void stateImages_data();
     void stateImages();
     void refreshShowsChangesMadeElsewhere();
     void typedNameOpensOnEnterOrLeavingTheBox();
-    void databaseErrorKeepsNodesBuiltSoFar();
+    void databaseErrorKeepsDepthsReadSoFar_data();
+    void databaseErrorKeepsDepthsReadSoFar();
     void goToDocument();
     void panelsFollowSelection();
     void catagoryNodeWithoutRecordShowsNothing();
@@ -114,28 +189,10 @@ void TestWorkspace::projectList()
 void TestWorkspace::outlineOrderAndNesting()
 {
     ClientFixture f;
-    ProjectData data(f.db);
-    const int p = data.project("Plan");
-    const int other = data.project("Other");
-    data.catagory(p, "2 Beta");
-    const int alpha = data.catagory(p, "10 Alpha", "Alpha text");
-    const int gamma = data.catagory(p, "1 Gamma");
-    const int otherCat = data.catagory(other, "Elsewhere");
-    data.document(otherCat, 2, "Not in Plan");
-
-    // A document key equal to a category key: the level tells which one a ParentID means.
-    f.db.exec("alter table requirements auto_increment = " + QString::number(gamma));
-    const int a = data.document(gamma, 2, "A doc");
-    QCOMPARE(a, gamma);
-    const int b = data.document(gamma, 2, "B doc", 0, 0, "BOB");
-    const int a1 = data.document(a, 3, "A.1");
-    const int a11 = data.document(a1, 4, "A.1.1");
-    data.document(a11, 5, "A.1.1.1");
-    data.document(a1, 4, "A.1.0");
-    // Moved under B doc by drag and drop: only its own row changed, its child kept level 7.
-    const int moved = data.document(b, 6, "Moved");
-    data.document(moved, 7, "Moved child");
-    data.document(alpha, 2, "Alpha doc");
+    const EveryCase k = everyCaseProject(f.db);
+    QCOMPARE(k.a, k.gamma);
+    QCOMPARE(k.b, k.otherCat);
+    const int p = k.project, alpha = k.alpha, gamma = k.gamma, b = k.b;
 
     f.start();
     f.writeSettings();
@@ -153,9 +210,23 @@ void TestWorkspace::outlineOrderAndNesting()
     QVERIFY(!findNode(m->ProjectTree, "  ...1 Gamma")->isExpanded());
 
     const QStringList expected{
-        "Plan",          "    ...1 Gamma",      "    A doc",         "      A.1",
-        "        A.1.0", "        A.1.1",       "          A.1.1.1", "    B doc",
-        "      Moved",   "        Moved child", "    ...10 Alpha",   "    Alpha doc",
+        "Plan",
+        "    ...1 Gamma",
+        "    A doc",
+        "      A.1",
+        "        A.1.0",
+        "        A.1.1",
+        "          A.1.1.1",
+        "            A.1.1.1.1",
+        "              A.1.1.1.1.1",
+        "        Same",
+        "        Same",
+        "    a2 doc",
+        "    B doc",
+        "      Moved",
+        "        Moved child",
+        "    ...10 Alpha",
+        "    Alpha doc",
         "    ...2 Beta",
     };
     QCOMPARE(describe(m->ProjectTree), expected);
@@ -187,6 +258,10 @@ void TestWorkspace::outlineOrderAndNesting()
     QCOMPARE(rec->Priority, QString("Unassigned"));
     QVERIFY(!rec->Created.isEmpty());
     QCOMPARE(findNode(m->ProjectTree, "Moved")->level(), 3);
+    // Equal names stay in the order they were created.
+    OutlineNode* same = findNode(m->ProjectTree, "Same");
+    QCOMPARE(same->stateIndex(), int(DocState::Messages));
+    QCOMPARE(OutlineTree::nextNode(same)->stateIndex(), int(DocState::Attachments));
 
     m->ExpandAll1Click();
     for (OutlineNode* n = root; n; n = OutlineTree::nextNode(n))
@@ -196,6 +271,96 @@ void TestWorkspace::outlineOrderAndNesting()
     for (OutlineNode* n = OutlineTree::nextNode(root); n; n = OutlineTree::nextNode(n))
         QVERIFY2(!n->isExpanded(), qPrintable(n->text(0)));
     QVERIFY(f.dialogs.messages.isEmpty());
+}
+
+void TestWorkspace::batchedOutlineMatchesPerNodeWalk()
+{
+    ClientFixture f;
+    const EveryCase k = everyCaseProject(f.db);
+    f.start();
+    f.writeSettings();
+    QVERIFY(f.login("ADMIN", "ADMIN"));
+    TVellumark* m = f.main();
+
+    // Statements of one build: the project lookup, the categories, one per depth (levels 2 to 7)
+    // and the empty depth below; the project panel's own are counted apart.
+    const qint64 first = statementsSent(m);
+    const qint64 before = statementsSent(m);
+    const qint64 perStatusQuery = before - first;
+    m->BuildProjectTree("Plan");
+    const qint64 built = statementsSent(m);
+    m->ShowProjectInfo(k.project);
+    const qint64 panel = statementsSent(m) - built - perStatusQuery;
+    QCOMPARE(built - before - perStatusQuery - panel, qint64(1 + 1 + 6 + 1));
+    const QStringList batched = PerNodeOutline::outlineSnapshot(m->ProjectTree);
+
+    PerNodeOutline::buildProjectTree(m, "Plan");
+    keyOrderAmongEqualNames(m->ProjectTree->rootNode());
+    const QStringList perNode = PerNodeOutline::outlineSnapshot(m->ProjectTree);
+    QCOMPARE(perNode.size(), 18);
+    QCOMPARE(batched, perNode);
+    QVERIFY(f.dialogs.messages.isEmpty());
+}
+
+void TestWorkspace::depthOfManyDocumentsMatchesPerNodeWalk()
+{
+    // More parents at one depth than one statement takes: 1,500 documents, each with a child.
+    ClientFixture f;
+    ProjectData data(f.db);
+    const int p = data.project("Plan");
+    const int c = data.catagory(p, "Cat");
+    data.catagory(p, "Other cat");
+    f.db.exec("insert into requirements (Level, ParentID, RequirementName, Messages) "
+              "select 2, :c, concat('Doc ', seq), seq % 3 from seq_1_to_1500",
+              {{"c", c}});
+    f.db.exec("insert into requirements (Level, ParentID, RequirementName, Attachments) "
+              "select 3, RequirementID, concat(RequirementName, '.1'), RequirementID % 2 from requirements");
+    f.start();
+    f.writeSettings();
+    QVERIFY(f.login("ADMIN", "ADMIN"));
+    TVellumark* m = f.main();
+
+    m->BuildProjectTree("Plan");
+    const QStringList batched = PerNodeOutline::outlineSnapshot(m->ProjectTree);
+    PerNodeOutline::buildProjectTree(m, "Plan");
+    const QStringList perNode = PerNodeOutline::outlineSnapshot(m->ProjectTree);
+    QCOMPARE(perNode.size(), 1 + 2 + 3000);
+    QCOMPARE(batched, perNode);
+}
+
+void TestWorkspace::nextNodeFollowsChangesToTheTree()
+{
+    OutlineTree tree;
+    auto* root = new OutlineNode("root", 0, 0);
+    tree.addTopLevelItem(root);
+    for (int i = 0; i < 3; ++i) {
+        auto* child = new OutlineNode(QString("c%1").arg(i), 0, 0);
+        root->addChild(child);
+        for (int j = 0; j < 3; ++j)
+            child->addChild(new OutlineNode(QString("c%1.%2").arg(i).arg(j), 0, 0));
+    }
+    auto walk = [&] {
+        QStringList out;
+        for (OutlineNode* n = tree.rootNode(); n; n = OutlineTree::nextNode(n))
+            out << n->text(0);
+        return out;
+    };
+    auto expected = [&] {
+        QStringList out;
+        for (QTreeWidgetItemIterator it(&tree); *it; ++it)
+            out << (*it)->text(0);
+        return out;
+    };
+    QCOMPARE(walk(), expected());
+    // Nodes that moved since the last walk: taken out, put in front, added behind.
+    QTreeWidgetItem* c1 = root->child(1);
+    delete c1->takeChild(0);
+    c1->insertChild(0, new OutlineNode("first", 0, 0));
+    root->insertChild(0, root->takeChild(2));
+    root->child(2)->addChild(new OutlineNode("last", 0, 0));
+    tree.addTopLevelItem(new OutlineNode("second root", 0, 0));
+    QCOMPARE(walk(), expected());
+    QCOMPARE(walk().size(), 15);
 }
 
 void TestWorkspace::stateImages_data()
@@ -334,23 +499,48 @@ void TestWorkspace::catagoryNodeWithoutRecordShowsNothing()
     QVERIFY(f.dialogs.messages.isEmpty());
 }
 
-void TestWorkspace::databaseErrorKeepsNodesBuiltSoFar()
+void TestWorkspace::databaseErrorKeepsDepthsReadSoFar_data()
 {
+    QTest::addColumn<QStringList>("setup");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<QStringList>("outline");
+    QTest::newRow("at the first document depth") << QStringList{"rename table requirements to requirements_gone"}
+                                                 << "requirements" << QStringList{"Plan", "    ...A", "    ...B"};
+    // The server refuses to hand out rows of level 4 and deeper, as if it failed there.
+    QTest::newRow("at the third document depth")
+        << QStringList{"rename table requirements to requirements_rows",
+                       "create function refused(name varchar(255)) returns varchar(255) begin "
+                       "signal sqlstate '45000' set message_text = 'Row refused by the test'; return name; end",
+                       "create view requirements as select RequirementID, hash, Level, ParentID, "
+                       "if(Level >= 4, refused(RequirementName), RequirementName) as RequirementName, Created, Owner, "
+                       "modified, modifiedBy, Version, Status, Priority, Messages, Attachments from requirements_rows"}
+        << "Row refused by the test" << QStringList{"Plan", "    ...A", "    Doc", "      Sub", "    ...B"};
+}
+
+void TestWorkspace::databaseErrorKeepsDepthsReadSoFar()
+{
+    QFETCH(QStringList, setup);
+    QFETCH(QString, error);
+    QFETCH(QStringList, outline);
     ClientFixture f;
     ProjectData data(f.db);
     const int p = data.project("Plan");
     const int c = data.catagory(p, "A");
     data.catagory(p, "B");
-    data.document(c, 2, "Doc");
+    const int doc = data.document(c, 2, "Doc");
+    const int sub = data.document(doc, 3, "Sub");
+    const int subSub = data.document(sub, 4, "Sub sub");
+    data.document(subSub, 5, "Deepest");
     f.start();
     f.writeSettings();
     QVERIFY(f.login("ADMIN", "ADMIN"));
-    f.db.exec("rename table requirements to requirements_gone");
+    for (const QString& sql : setup)
+        f.db.exec(sql);
 
     choose(f.main(), "Plan");
     QCOMPARE(f.dialogs.errors.size(), 1);
-    QVERIFY2(f.dialogs.errors.first().contains("requirements"), qPrintable(f.dialogs.errors.first()));
-    QCOMPARE(describe(f.main()->ProjectTree), (QStringList{"Plan", "    ...A", "    ...B"}));
+    QVERIFY2(f.dialogs.errors.first().contains(error), qPrintable(f.dialogs.errors.first()));
+    QCOMPARE(describe(f.main()->ProjectTree), outline);
     QVERIFY(QApplication::overrideCursor() == nullptr);
 }
 

@@ -1,0 +1,413 @@
+// Earlier versions of a document: kept by the save that replaces a body, listed on the History tab,
+// shown read-only, compared word by word and restored into the editor.
+#include "app/TVellumark.h"
+#include "db/Errors.h"
+#include "db/Query.h"
+#include "history/History.h"
+#include "history/WordCompare.h"
+#include "platform/Dialogs.h"
+#include "platform/Guard.h"
+#include "platform/HourglassCursor.h"
+#include "richview/BodyFormat.h"
+#include "richview/RichEditor.h"
+
+#include <QFile>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QSet>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTextBlock>
+#include <QTreeWidget>
+#include <QUuid>
+#include <QVBoxLayout>
+#include <optional>
+
+namespace {
+enum HistoryColumn { ColSaved, ColBy, ColTopic, ColSize };
+
+QString sizeText(qint64 bytes)
+{
+    return QLocale().formattedDataSize(bytes, 1, QLocale::DataSizeTraditionalFormat);
+}
+
+void showLine(RichEditor* viewer, const QString& line)
+{
+    viewer->clear();
+    viewer->addLine(line, 0);
+}
+
+QString unreadableLine(const QString& error)
+{
+    return QStringLiteral("This version could not be read: ") + error;
+}
+
+int historyID(const QTreeWidgetItem* item)
+{
+    return item->data(ColSaved, Qt::UserRole).toInt();
+}
+
+QString versionName(const QTreeWidgetItem* item)
+{
+    return QStringLiteral("the version of %1 by %2").arg(item->text(ColSaved), item->text(ColBy));
+}
+} // namespace
+
+void TVellumark::buildHistory()
+{
+    ClientKey = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    HistoryStyles = StyleSheet::createDefault();
+
+    // "Also open by" goes under the Details fields, across the tab.
+    Label_AlsoOpenBy = new QLabel(Tab_Details);
+    Label_AlsoOpenBy->setObjectName("Label_AlsoOpenBy");
+    QFont bold = Label_AlsoOpenBy->font();
+    bold.setBold(true);
+    Label_AlsoOpenBy->setFont(bold);
+    Label_AlsoOpenBy->hide();
+    auto* details = static_cast<QGridLayout*>(Tab_Details->layout());
+    details->addWidget(Label_AlsoOpenBy, details->rowCount(), 0, 1, details->columnCount());
+
+    Tab_History = new QWidget;
+    Tab_History->setObjectName("Tab_History");
+    Tab_Control->addTab(Tab_History, "History");
+    auto* splitter = new QSplitter(Qt::Horizontal, Tab_History);
+    (new QVBoxLayout(Tab_History))->addWidget(splitter);
+
+    auto* left = new QWidget(splitter);
+    auto* leftColumn = new QVBoxLayout(left);
+    leftColumn->setContentsMargins(0, 0, 0, 0);
+    HistoryList = new QTreeWidget(left);
+    HistoryList->setObjectName("HistoryList");
+    HistoryList->setHeaderLabels({"Saved", "By", "Topic", "Size"});
+    HistoryList->setRootIsDecorated(false);
+    HistoryList->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    HistoryList->header()->setStretchLastSection(false);
+    for (int column : {ColSaved, ColBy, ColSize})
+        HistoryList->header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    HistoryList->header()->setSectionResizeMode(ColTopic, QHeaderView::Stretch);
+    leftColumn->addWidget(HistoryList, 1);
+    auto* buttons = new QHBoxLayout;
+    But_HistoryRestore = new QPushButton("Restore", left);
+    But_HistoryRestore->setObjectName("But_HistoryRestore");
+    But_HistoryRestore->setToolTip("Put the selected version into the editor; saving stores it");
+    But_HistoryCompare = new QPushButton("Compare", left);
+    But_HistoryCompare->setObjectName("But_HistoryCompare");
+    But_HistoryCompare->setToolTip("Compare two selected versions, or one with the text in the editor");
+    buttons->addWidget(But_HistoryRestore);
+    buttons->addWidget(But_HistoryCompare);
+    buttons->addStretch(1);
+    leftColumn->addLayout(buttons);
+
+    auto* right = new QWidget(splitter);
+    auto* rightColumn = new QVBoxLayout(right);
+    rightColumn->setContentsMargins(0, 0, 0, 0);
+    Label_HistoryInfo = new QLabel(right);
+    Label_HistoryInfo->setObjectName("Label_HistoryInfo");
+    // A long line wraps rather than widening the whole window.
+    Label_HistoryInfo->setWordWrap(true);
+    Label_HistoryInfo->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    rightColumn->addWidget(Label_HistoryInfo);
+    HistoryViewer = new RichEditor(&HistoryStyles, right);
+    HistoryViewer->setObjectName("HistoryViewer");
+    HistoryViewer->setReadOnly(true);
+    rightColumn->addWidget(HistoryViewer, 1);
+    splitter->setStretchFactor(0, 1);
+    splitter->setStretchFactor(1, 1);
+    But_HistoryRestore->setEnabled(false);
+    But_HistoryCompare->setEnabled(false);
+
+    connect(Tab_Control, &QTabWidget::currentChanged, this, guarded([this] {
+                if (Tab_Control->currentWidget() == Tab_History)
+                    Tab_HistoryShow();
+            }));
+    connect(HistoryList, &QTreeWidget::itemSelectionChanged, this, guarded([this] { HistoryListSelectionChanged(); }));
+    connect(But_HistoryRestore, &QPushButton::clicked, this, guarded([this] { But_HistoryRestoreClick(); }));
+    connect(But_HistoryCompare, &QPushButton::clicked, this, guarded([this] { But_HistoryCompareClick(); }));
+}
+
+void TVellumark::EnsureHistoryTables()
+{
+    QSet<QString> present;
+    {
+        Query q(mySQLDatabase1, "select table_name as Name from information_schema.tables "
+                                "where table_schema = database()");
+        q.open();
+        for (; !q.eof(); q.next())
+            present.insert(q.text("Name").toLower());
+    }
+    for (const History::TableDefinition& table : History::tables()) {
+        if (present.contains(table.name))
+            continue;
+        Query create(mySQLDatabase1, table.createStatement);
+        create.exec();
+    }
+    // Records of clients that ended without logging off.
+    Query q(mySQLDatabase1, "delete from open_documents where Seen < now() - interval 1 day");
+    q.exec();
+}
+
+QStringList TVellumark::KeepEarlierVersion()
+{
+    const QString id = QString::number(CurrentDocumentID);
+    QStringList notices;
+    // Locks the row (and the body) until the save commits, so two saves of one document keep both
+    // bodies; one select answers whether a body row exists, who saved last and how many versions there are.
+    Query q(mySQLDatabase1);
+    if (DocumentsAsFiles)
+        q.setSql("select RequirementName, Modified, ModifiedBy, "
+                 "(select count(*) from req_history where RequirementID = " +
+                 id + ") as Versions from Requirements where RequirementID = " + id + " for update");
+    else
+        q.setSql("Select o.ObjectID, r.Modified, r.ModifiedBy, "
+                 "(select count(*) from req_history where RequirementID = " +
+                 id +
+                 ") as Versions from Req_Objects o left join Requirements r on r.RequirementID = o.RequirementID "
+                 "where o.RequirementID = " +
+                 id + " order by o.ObjectID limit 1 for update");
+    q.open();
+    if (q.eof()) {
+        // The update counts changed rows only, so this select is what tells a missing body row.
+        if (!DocumentsAsFiles)
+            throw DatabaseError("The document's text could not be stored: the central database holds no text "
+                                "for this document. Your changes are still in the editor.");
+        return notices; // the document's row is gone: nothing to keep
+    }
+    const int versions = int(q.integer("Versions"));
+    const bool hasRow = !q.isNull("ModifiedBy");
+    const QString savedBy = hasRow ? q.text("ModifiedBy") : QString();
+    const QDateTime saved = hasRow ? q.dateTime("Modified") : QDateTime();
+    const bool replacesAnother = hasRow && savedBy.toUpper() != CurrentUser.toUpper() &&
+                                 (savedBy != LoadedModifiedBy || saved != LoadedModified);
+
+    auto makeRoom = [&] {
+        if (versions < History::MaxVersionsPerDocument)
+            return;
+        Query prune(mySQLDatabase1, "delete from req_history where RequirementID = " + id +
+                                        " order by HistoryID limit " +
+                                        QString::number(versions - History::MaxVersionsPerDocument + 1));
+        prune.exec();
+    };
+
+    if (!DocumentsAsFiles) {
+        // Copied on the server: the body does not travel, and any size the store holds fits.
+        const QString objectID = QString::number(q.integer("ObjectID"));
+        makeRoom();
+        Query insert(mySQLDatabase1,
+                     "insert into req_history (RequirementID, RequirementName, SavedBy, Saved, BodySize, Document) "
+                     "select o.RequirementID, coalesce(r.RequirementName, ''), coalesce(r.ModifiedBy, ''), "
+                     "coalesce(r.Modified, now()), length(o.Document), o.Document from Req_Objects o "
+                     "left join Requirements r on r.RequirementID = o.RequirementID where o.ObjectID = " +
+                         objectID);
+        insert.exec();
+    }
+    else {
+        QFile file(DocumentFilePath(CurrentDocumentID));
+        if (!file.exists())
+            return notices; // no body yet: the first save writes it
+        if (file.size() > Database::MaxValueBytes) {
+            // One statement cannot carry it; refusing the save would make the document unsaveable.
+            notices << QStringLiteral("The earlier version of this document (%1 bytes) is too large for History "
+                                      "and was not kept.")
+                           .arg(QLocale(QLocale::English).toString(file.size()));
+            return notices;
+        }
+        if (!file.open(QIODevice::ReadOnly))
+            throw FileError(QStringLiteral("The earlier version of the document could not be read from %1: %2")
+                                .arg(file.fileName(), file.errorString()));
+        const QByteArray old = file.readAll();
+        makeRoom();
+        Query insert(mySQLDatabase1,
+                     "insert into req_history (RequirementID, RequirementName, SavedBy, Saved, BodySize, Document) "
+                     "values (" +
+                         id + ", :RequirementName, :SavedBy, :Saved, " + QString::number(old.size()) + ", :Document)");
+        insert.bindText("RequirementName", q.text("RequirementName"));
+        insert.bindText("SavedBy", savedBy);
+        insert.bindDateTime("Saved", saved);
+        insert.bindBlob("Document", old);
+        insert.exec();
+    }
+    if (replacesAnother)
+        notices << History::conflictNotice(savedBy, saved);
+    return notices;
+}
+
+void TVellumark::DocumentSaved(bool bodySaved, const QStringList& notices)
+{
+    // From now on the last save is ours; a later save by someone else shows in the row's ModifiedBy.
+    LoadedModified = {};
+    LoadedModifiedBy = CurrentUser;
+    for (const QString& notice : notices) {
+        StatusPanel0->setText(notice);
+        StatusPanel0->setToolTip(notice); // the panel's width cuts a long line
+        LogStatus(notice);
+    }
+    if (bodySaved && Tab_Control->currentWidget() == Tab_History)
+        Tab_HistoryShow();
+}
+
+void TVellumark::DocumentLoaded(const QDateTime& modified, const QString& modifiedBy)
+{
+    LoadedModified = modified;
+    LoadedModifiedBy = modifiedBy;
+    RecordOpenDocument();
+    if (Tab_Control->currentWidget() == Tab_History)
+        Tab_HistoryShow();
+}
+
+void TVellumark::Tab_HistoryShow()
+{
+    HourglassCursor hourglass;
+    {
+        const QSignalBlocker block(HistoryList);
+        HistoryList->clear();
+    }
+    HistoryViewer->clear();
+    Label_HistoryInfo->clear();
+    But_HistoryRestore->setEnabled(false);
+    But_HistoryCompare->setEnabled(false);
+    if (CurrentDocumentID == 0)
+        return;
+    // Everything but the bodies: a version's body is read when it is selected.
+    Query q(mySQLDatabase1, "select HistoryID, RequirementName, SavedBy, Saved, BodySize from req_history "
+                            "where RequirementID = " +
+                                QString::number(CurrentDocumentID) + " order by HistoryID desc");
+    q.open();
+    QList<QTreeWidgetItem*> items;
+    for (; !q.eof(); q.next()) {
+        auto* item = new QTreeWidgetItem;
+        item->setText(ColSaved, History::stampText(q.dateTime("Saved")));
+        item->setData(ColSaved, Qt::UserRole, q.integer("HistoryID"));
+        item->setText(ColBy, q.text("SavedBy"));
+        item->setText(ColTopic, q.text("RequirementName"));
+        item->setText(ColSize, sizeText(q.integer("BodySize")));
+        item->setTextAlignment(ColSize, Qt::AlignRight | Qt::AlignVCenter);
+        items << item;
+    }
+    const QSignalBlocker block(HistoryList);
+    HistoryList->addTopLevelItems(items);
+    Label_HistoryInfo->setText(items.isEmpty() ? QStringLiteral("No earlier versions of this document are kept.")
+                                               : QStringLiteral("Select a version to see it, or two to compare them."));
+}
+
+namespace {
+// The stored body of a version; nothing when the version is no longer kept.
+std::optional<QByteArray> versionBody(Database& db, int historyID)
+{
+    Query q(db, "select Document from req_history where HistoryID = " + QString::number(historyID));
+    q.open();
+    if (q.eof())
+        return std::nullopt;
+    return q.bytes("Document");
+}
+
+const QString NoLongerKept = QStringLiteral("This version is no longer kept; the list was refreshed.");
+} // namespace
+
+void TVellumark::HistoryListSelectionChanged()
+{
+    const QList<QTreeWidgetItem*> selected = HistoryList->selectedItems();
+    But_HistoryRestore->setEnabled(selected.size() == 1);
+    But_HistoryCompare->setEnabled(selected.size() == 1 || selected.size() == 2);
+    HistoryViewer->clear();
+    if (selected.size() != 1) {
+        Label_HistoryInfo->setText(selected.size() == 2 ? QStringLiteral("Compare shows what changed between the two "
+                                                                         "selected versions.")
+                                                        : QString());
+        return;
+    }
+    HourglassCursor hourglass;
+    const QTreeWidgetItem* item = selected.first();
+    const std::optional<QByteArray> body = versionBody(mySQLDatabase1, historyID(item));
+    if (!body) {
+        Tab_HistoryShow();
+        Label_HistoryInfo->setText(NoLongerKept);
+        return;
+    }
+    Label_HistoryInfo->setText("Showing " + versionName(item) + ".");
+    QString error;
+    if (!HistoryViewer->loadBody(*body, &error))
+        showLine(HistoryViewer, unreadableLine(error));
+}
+
+void TVellumark::But_HistoryRestoreClick()
+{
+    const QList<QTreeWidgetItem*> selected = HistoryList->selectedItems();
+    if (selected.size() != 1)
+        return;
+    const QTreeWidgetItem* item = selected.first();
+    const QString name = versionName(item);
+    const std::optional<QByteArray> body = versionBody(mySQLDatabase1, historyID(item));
+    if (!body) {
+        Tab_HistoryShow();
+        Label_HistoryInfo->setText(NoLongerKept);
+        return;
+    }
+    if (RichEdit1->isModified() && RichEdit1->isEnabled() &&
+        !Dialogs::instance().confirmYesNo(
+            "Your unsaved changes to this document will be replaced by " + name + ". Restore it?", "Confirm"))
+        return;
+    HourglassCursor hourglass;
+    QString error;
+    if (!RichEdit1->loadBody(*body, &error)) {
+        Label_HistoryInfo->setText(unreadableLine(error));
+        return;
+    }
+    // An ordinary edit: the next save stores it and keeps the body it replaces.
+    RichEdit1->setEnabled(true);
+    RichEdit1->setModified(true);
+    RichEdit1CurTextStyleChanged();
+    RichEdit1CurParaStyleChanged();
+    Label_HistoryInfo->setText("Restored " + name + " into the editor; saving stores it.");
+}
+
+void TVellumark::But_HistoryCompareClick()
+{
+    QList<QTreeWidgetItem*> selected = HistoryList->selectedItems();
+    if (selected.size() != 1 && selected.size() != 2)
+        return;
+    HourglassCursor hourglass;
+    // Older first: the list's keys grow with time.
+    std::sort(selected.begin(), selected.end(),
+              [](const QTreeWidgetItem* a, const QTreeWidgetItem* b) { return historyID(a) < historyID(b); });
+    QList<QStringList> texts;
+    for (const QTreeWidgetItem* item : selected) {
+        const std::optional<QByteArray> bytes = versionBody(mySQLDatabase1, historyID(item));
+        if (!bytes) {
+            Tab_HistoryShow();
+            Label_HistoryInfo->setText(NoLongerKept);
+            return;
+        }
+        Body body;
+        QString error;
+        if (!BodyReader::read(*bytes, body, &error)) {
+            Label_HistoryInfo->clear();
+            showLine(HistoryViewer, unreadableLine(error));
+            return;
+        }
+        texts << WordCompare::paragraphsOf(body);
+    }
+    QString against;
+    if (selected.size() == 1) {
+        // The editor as it is now, saved or not.
+        QStringList current;
+        for (QTextBlock b = RichEdit1->document()->begin(); b.isValid(); b = b.next())
+            current << b.text().replace(QChar::ObjectReplacementCharacter, QStringLiteral(" [picture] "));
+        texts << current;
+        against = QStringLiteral("the text in the editor");
+    }
+    else {
+        against = versionName(selected[1]);
+    }
+    const WordCompare::Result result = WordCompare::compare(texts[0], texts[1]);
+    QString error;
+    if (!HistoryViewer->loadBody(BodyWriter::write(WordCompare::toBody(result)), &error))
+        showLine(HistoryViewer, error);
+    Label_HistoryInfo->setText(
+        QStringLiteral("From %1 to %2: %3.").arg(versionName(selected[0]), against, WordCompare::countsText(result)));
+}

@@ -1,0 +1,31 @@
+#pragma once
+// Document history: earlier versions of bodies, kept by the save that replaces them, and the table of
+// which document each running client shows.
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+namespace History {
+
+// A document keeps this many earlier versions; a save beyond them drops the oldest.
+inline constexpr int MaxVersionsPerDocument = 100;
+
+// Another client's record counts while it is younger than this (it is refreshed every 30 seconds).
+inline constexpr int OpenDocumentMinutes = 2;
+
+// The tables as the prepared database defines them, by name: what the client creates when it meets
+// a database made before them.
+struct TableDefinition {
+    QString name;
+    QString createStatement;
+};
+QList<TableDefinition> tables();
+
+// How history shows a save's date and time.
+QString stampText(const QDateTime& when);
+
+// The status line of a save that replaced a version another user saved after this client loaded it.
+QString conflictNotice(const QString& user, const QDateTime& when);
+
+} // namespace History

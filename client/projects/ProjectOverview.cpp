@@ -1,0 +1,203 @@
+// The project and category panels' edits, adding and deleting categories, deleting a project.
+#include "app/TVellumark.h"
+#include "db/Query.h"
+#include "db/Transaction.h"
+#include "platform/Dialogs.h"
+#include "platform/HourglassCursor.h"
+#include "projects/ProjectCreation.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+bool TVellumark::hasProjectRights()
+{
+    if (CurrentRole.toUpper() == "ADMIN")
+        return true;
+    Query q(mySQLDatabase1,
+            "select ProjectManager from projects where ProjectID = " + QString::number(CurrentProjectID));
+    q.open();
+    return !q.eof() && q.text("ProjectManager").toUpper() == CurrentUser.toUpper();
+}
+
+void TVellumark::SaveProjectInfo()
+{
+    const bool renamed = ProjectName->isModified();
+    if (!renamed && !ProjectDescription->document()->isModified())
+        return;
+    const QString id = QString::number(CurrentProjectID);
+    const QString name = ProjectName->text();
+    QString refusal;
+    {
+        Transaction t(mySQLDatabase1);
+        if (renamed && !isValidProjectName(name))
+            refusal = InvalidProjectNameText;
+        else if (renamed && projectNameInUse(mySQLDatabase1, name, CurrentProjectID))
+            refusal = ProjectNameInUseText;
+        if (refusal.isEmpty()) {
+            Query q(mySQLDatabase1,
+                    "update projects set ProjectName = :ProjectName, Description = :Description where ProjectID = " +
+                        id);
+            q.bindText("ProjectName", name);
+            q.bindText("Description", ProjectDescription->toPlainText());
+            q.exec();
+            t.commit();
+        }
+    }
+    if (!refusal.isEmpty()) {
+        // The stored name comes back; a changed description stays pending with it.
+        Query q(mySQLDatabase1, "select ProjectName from projects where ProjectID = " + id);
+        q.open();
+        if (!q.eof())
+            ProjectName->setText(q.text("ProjectName"));
+        ProjectName->setModified(false);
+        Dialogs::instance().showMessage(refusal);
+        return;
+    }
+    ProjectName->setModified(false);
+    ProjectDescription->document()->setModified(false);
+    if (!renamed)
+        return;
+
+    // Refresh, Add and Delete Catagory find the project by the box's text: it must carry the new name.
+    const QSignalBlocker block(Combo_projects);
+    const QString shown = Combo_projects->currentText();
+    int listed = Combo_projects->currentIndex();
+    if (listed < 0 || Combo_projects->itemText(listed).compare(shown, Qt::CaseInsensitive) != 0)
+        listed = Combo_projects->findText(shown, Qt::MatchFixedString);
+    if (listed >= 0)
+        Combo_projects->setItemText(listed, name);
+    Combo_projects->setEditText(name);
+    if (OutlineNode* root = ProjectTree->rootNode())
+        root->setText(0, name);
+}
+
+void TVellumark::ProjectManagerChange()
+{
+    // Only a name picked from the list (the project's members) is written, never typed text.
+    const int picked = ProjectManager->currentIndex();
+    if (picked < 0 || CurrentProjectID <= 0)
+        return;
+    const QString manager = ProjectManager->itemText(picked);
+    Query q(mySQLDatabase1, "update projects set ProjectManager = :ProjectManager where ProjectID = " +
+                                QString::number(CurrentProjectID));
+    q.bindText("ProjectManager", manager);
+    q.exec();
+    // A manager who handed the project over loses the edit rights at once.
+    IsProjectManager = manager.toUpper() == CurrentUser.toUpper();
+    for (QWidget* field : std::initializer_list<QWidget*>{ProjectDescription, ProjectName, ProjectManager, CatagoryName,
+                                                          CatagoryDescription})
+        field->setEnabled(IsProjectManager);
+}
+
+void TVellumark::SaveCatagoryInfo()
+{
+    const QString id = QString::number(CurrentCatagoryID);
+    if (CatagoryName->isModified()) {
+        Query q(mySQLDatabase1, "update catagories set CatagoryName = :CatagoryName where CatagoryID = " + id);
+        q.bindText("CatagoryName", CatagoryName->text());
+        q.exec();
+        CatagoryName->setModified(false);
+    }
+    if (CatagoryDescription->document()->isModified()) {
+        Query q(mySQLDatabase1, "update catagories set Description = :Description where CatagoryID = " + id);
+        q.bindText("Description", CatagoryDescription->toPlainText());
+        q.exec();
+        CatagoryDescription->document()->setModified(false);
+    }
+}
+
+void TVellumark::CatagoryNameChange()
+{
+    OutlineNode* node = ProjectTree->currentNode();
+    if (node && node->level() == 1)
+        node->setText(0, CatagoryName->text());
+}
+
+void TVellumark::AddCatagory1Click()
+{
+    if (CurrentProjectID <= 0)
+        return;
+    int added;
+    {
+        HourglassCursor hourglass;
+        Query q(mySQLDatabase1, "insert into catagories (ProjectID, CatagoryName) values (" +
+                                    QString::number(CurrentProjectID) + ", :CatagoryName)");
+        q.bindText("CatagoryName", "New Catagory");
+        q.exec();
+        added = int(q.lastInsertId());
+        BuildProjectTree(Combo_projects->currentText());
+    }
+    // Opened for naming.
+    for (OutlineNode* node = ProjectTree->rootNode(); node; node = OutlineTree::nextNode(node)) {
+        const TProjRec* rec = node->projRec();
+        if (rec && rec->CatagoryID == added) {
+            ProjectTree->setCurrentItem(node);
+            break;
+        }
+    }
+}
+
+void TVellumark::DeleteCatagory1Click()
+{
+    if (CurrentCatagoryID <= 0 || !hasProjectRights()) {
+        Dialogs::instance().showMessage("You must have Admin or Project Manager rights to delete Catagories");
+        return;
+    }
+    if (!ConfirmYesNo("Are you sure you want to delete this catagory?"))
+        return;
+    HourglassCursor hourglass;
+    {
+        Transaction t(mySQLDatabase1);
+        DeleteChildDocuments(1, CurrentCatagoryID);
+        Query q(mySQLDatabase1, "delete from Catagories where CatagoryID = " + QString::number(CurrentCatagoryID));
+        q.exec();
+        t.commit();
+    }
+    // Nothing may be written back into the deleted row.
+    CatagoryName->setModified(false);
+    CatagoryDescription->document()->setModified(false);
+    BuildProjectTree(Combo_projects->currentText());
+    ProjectTree->setCurrentItem(ProjectTree->rootNode());
+}
+
+void TVellumark::DeleteProject1Click()
+{
+    if (CurrentProjectID <= 0) // no project open
+        return;
+    if (!hasProjectRights()) {
+        Dialogs::instance().showMessage("You must have Admin rights to delete projects");
+        return;
+    }
+    if (!ConfirmYesNo("Are you sure you want to delete this Project and all of its Documents?"))
+        return;
+    HourglassCursor hourglass;
+    {
+        const QString id = QString::number(CurrentProjectID);
+        Transaction t(mySQLDatabase1);
+        Query q(mySQLDatabase1, "select catagoryID from Catagories where ProjectID = " + id);
+        q.open();
+        for (; !q.eof(); q.next())
+            DeleteChildDocuments(1, int(q.integer("catagoryID")));
+        q.close();
+        q.setSql("delete from Catagories where ProjectID = " + id);
+        q.exec();
+        // Memberships of a project that no longer exists would only mislead.
+        q.setSql("delete from projectmembers where ProjectID = " + id);
+        q.exec();
+        q.setSql("delete from Projects where ProjectID = " + id);
+        q.exec();
+        t.commit();
+    }
+    CurrentProjectID = 0;
+    CurrentCatagoryID = 0;
+    IsProjectManager = false;
+    for (QLineEdit* field : {ProjectName, CatagoryName})
+        field->setModified(false);
+    for (QPlainTextEdit* field : {ProjectDescription, CatagoryDescription})
+        field->document()->setModified(false);
+    ProjectTree->clear();
+    Pan_Content->hide();
+    LoadProjectList();
+}

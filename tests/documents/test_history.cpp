@@ -1,0 +1,670 @@
+// Document history: the versions a save replaces (both stores), the notice when a save replaces
+// another user's newer version, the History tab (list, viewer, restore, compare), the cap on
+// versions, failed saves, "Also open by", and databases made before the history tables.
+#include "ClientFixture.h"
+#include "ProjectData.h"
+#include "app/TVellumark.h"
+#include "history/History.h"
+#include "login/TLog_Form.h"
+#include "richview/BodyFormat.h"
+#include "richview/RichEditor.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTabWidget>
+#include <QTextBlock>
+#include <QTreeWidget>
+#include <QtTest>
+
+namespace {
+QByteArray bodyWithText(const QString& text)
+{
+    StyleSheet sheet = StyleSheet::createDefault();
+    RichEditor editor(&sheet);
+    editor.addLine(text, 1);
+    return editor.saveBody();
+}
+
+// A body of many short paragraphs, just under `bytes` long.
+QByteArray bodyOfSize(qint64 bytes)
+{
+    BodyParagraph p;
+    p.items.append(
+        {BodyItem::Kind::Text, 0, QString("All work and no play makes a long document longer. ").repeated(2), -1});
+    Body body;
+    body.paragraphs = {p};
+    const qint64 one = BodyWriter::write(body).size();
+    body.paragraphs.append(p);
+    const qint64 step = BodyWriter::write(body).size() - one;
+    body.paragraphs.fill(p, 1 + (bytes - one) / step);
+    return BodyWriter::write(body);
+}
+
+QString bodyText(const QByteArray& bytes)
+{
+    Body body;
+    QString error;
+    if (!BodyReader::read(bytes, body, &error))
+        return "unreadable: " + error;
+    QStringList lines;
+    for (const BodyParagraph& p : body.paragraphs) {
+        QString line;
+        for (const BodyItem& item : p.items)
+            line += item.text;
+        lines << line;
+    }
+    return lines.join('\n');
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+OutlineNode* findNode(const OutlineTree* tree, const QString& caption)
+{
+    for (OutlineNode* n = tree->rootNode(); n; n = OutlineTree::nextNode(n))
+        if (n->text(0) == caption)
+            return n;
+    return nullptr;
+}
+
+void typeInto(RichEditor* editor, const QString& text)
+{
+    editor->moveCursor(QTextCursor::End);
+    QTest::keyClicks(editor, text);
+}
+
+void replaceText(RichEditor* editor, const QString& text)
+{
+    editor->selectAll();
+    QTest::keyClicks(editor, text);
+}
+
+struct Version {
+    int id;
+    QString text;
+    QString savedBy;
+    QDateTime saved;
+    qint64 size;
+};
+
+// A project with one category of two documents (owned by ADMIN), with users BOB and CAROL.
+struct Site {
+    ClientFixture f;
+    ProjectData data{f.db};
+    int project = 0, catagory = 0, first = 0, second = 0;
+    QString documentsDir;
+    bool asFiles;
+    std::vector<std::unique_ptr<AppWindows>> others;
+
+    explicit Site(bool files = false) : asFiles(files)
+    {
+        documentsDir = f.db.sharedDir() + "/documents";
+        QDir().mkpath(documentsDir);
+        f.db.exec("update global_settings set SaveAsFiles = " + QString(asFiles ? "1" : "0"));
+        f.addUser("BOB", "pw");
+        f.addUser("CAROL", "pw");
+        project = data.project("Plan", "ADMIN", {"ADMIN", "BOB", "CAROL"});
+        catagory = data.catagory(project, "Chapters");
+        first = data.document(catagory, 2, "First");
+        second = data.document(catagory, 2, "Second");
+        storeBody(first, bodyWithText("First body"));
+        storeBody(second, bodyWithText("Second body"));
+    }
+
+    void storeBody(int id, const QByteArray& bytes) const
+    {
+        if (asFiles) {
+            QFile file(documentsDir + "/" + QString::number(id) + ".rvf");
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(bytes);
+        }
+        else {
+            f.db.exec("delete from req_objects where RequirementID = :id", {{"id", id}});
+            f.db.exec("insert into req_objects (RequirementID, Document) values (:id, :d)", {{"id", id}, {"d", bytes}});
+        }
+    }
+
+    QByteArray storedBody(int id) const
+    {
+        if (asFiles)
+            return readFile(documentsDir + "/" + QString::number(id) + ".rvf");
+        return f.db.scalar("select Document from req_objects where RequirementID = :id", {{"id", id}}).toByteArray();
+    }
+
+    QList<Version> versions(int id) const
+    {
+        QSqlQuery q(f.db.connection());
+        q.prepare("select HistoryID, Document, SavedBy, Saved, BodySize from req_history where RequirementID = :id "
+                  "order by HistoryID");
+        q.bindValue(":id", id);
+        if (!q.exec())
+            qFatal("%s", qPrintable(q.lastQuery()));
+        QList<Version> out;
+        while (q.next())
+            out.append({q.value(0).toInt(), bodyText(q.value(1).toByteArray()), q.value(2).toString(),
+                        q.value(3).toDateTime(), q.value(4).toLongLong()});
+        return out;
+    }
+
+    QStringList versionTexts(int id) const
+    {
+        QStringList out;
+        for (const Version& v : versions(id))
+            out << v.text;
+        return out;
+    }
+
+    static bool openProject(AppWindows& app, const QString& user)
+    {
+        if (!ClientFixture::login(app, user, user == "ADMIN" ? "ADMIN" : "pw"))
+            return false;
+        TVellumark* m = app.Vellumark;
+        m->Combo_projects->setCurrentIndex(m->Combo_projects->findText("Plan"));
+        return m->ProjectTree->rootNode() != nullptr;
+    }
+
+    TVellumark* open(const QString& user = "ADMIN")
+    {
+        f.start();
+        f.writeSettings();
+        return openProject(*f.windows, user) ? f.main() : nullptr;
+    }
+
+    // Another workstation on the same database.
+    TVellumark* openAnother(const QString& user)
+    {
+        others.push_back(f.startAnother());
+        return openProject(*others.back(), user) ? others.back()->Vellumark : nullptr;
+    }
+
+    static void select(TVellumark* m, const QString& caption)
+    {
+        OutlineNode* n = findNode(m->ProjectTree, caption);
+        QVERIFY2(n, qPrintable(caption));
+        m->ProjectTree->setCurrentItem(n);
+    }
+};
+
+QStringList logLines(TVellumark* m)
+{
+    return m->windows().Log_Form->Memo1->toPlainText().split('\n');
+}
+
+QString expectedNotice(const QString& user, const QDateTime& when)
+{
+    return user + " saved this document at " + History::stampText(when) +
+           " after you opened it; their version is in History.";
+}
+
+QTreeWidgetItem* historyRow(TVellumark* m, int row)
+{
+    return m->HistoryList->topLevelItem(row);
+}
+
+void selectHistoryRows(TVellumark* m, const QList<int>& rows)
+{
+    m->HistoryList->clearSelection();
+    for (int row : rows)
+        historyRow(m, row)->setSelected(true);
+}
+
+// The character format of the viewer's run holding the word.
+QTextCharFormat formatOf(RichEditor* viewer, const QString& word)
+{
+    for (QTextBlock b = viewer->document()->begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            if (it.fragment().text().split(' ').contains(word))
+                return it.fragment().charFormat();
+    return {};
+}
+
+QString showCreateTable(const TestDatabase& db, const QString& table)
+{
+    QSqlQuery q(db.connection());
+    if (!q.exec("show create table " + table) || !q.next())
+        return "missing";
+    // The next key to hand out differs with the rows a table has seen.
+    return q.value(1).toString().remove(QRegularExpression(" AUTO_INCREMENT=\\d+"));
+}
+} // namespace
+
+class TestHistory : public QObject {
+    Q_OBJECT
+private slots:
+    void twoClientsOneDocument_data();
+    void twoClientsOneDocument();
+    void restoreThenSave();
+    void compareVersions();
+    void damagedVersion();
+    void capOfVersions_data();
+    void capOfVersions();
+    void failedSaveWritesNoHistory_data();
+    void failedSaveWritesNoHistory();
+    void largeBodies_data();
+    void largeBodies();
+    void alsoOpenBy();
+    void deletedWithTheDocument();
+    void olderDatabaseUpgradedAtLogin();
+};
+
+void TestHistory::twoClientsOneDocument_data()
+{
+    QTest::addColumn<bool>("asFiles");
+    QTest::newRow("central database") << false;
+    QTest::newRow("shared folder") << true;
+}
+
+void TestHistory::twoClientsOneDocument()
+{
+    QFETCH(bool, asFiles);
+    Site s(asFiles);
+    TVellumark* admin = s.open("ADMIN");
+    QVERIFY(admin);
+    TVellumark* bob = s.openAnother("BOB");
+    QVERIFY(bob);
+    admin->Console1Click(); // the status log window open
+    s.select(admin, "First");
+    s.select(bob, "First");
+
+    // Bob saves first, then Admin, who never reloaded.
+    typeInto(bob->RichEdit1, " by Bob");
+    bob->Save1->trigger();
+    typeInto(admin->RichEdit1, " by Admin");
+    admin->Save1->trigger();
+    QVERIFY(s.f.dialogs.messages.isEmpty());
+
+    QCOMPARE(bodyText(s.storedBody(s.first)), QString("First body by Admin"));
+    const QList<Version> kept = s.versions(s.first);
+    QCOMPARE(s.versionTexts(s.first), QStringList({"First body", "First body by Bob"}));
+    QCOMPARE(kept[1].savedBy, QString("BOB"));
+    QCOMPARE(kept[1].size, qint64(bodyWithText("First body by Bob").size()));
+
+    const QString notice = expectedNotice("BOB", kept[1].saved);
+    QCOMPARE(admin->StatusPanel0->text(), notice);
+    QCOMPARE(logLines(admin).last(), notice);
+    QCOMPARE(bob->StatusPanel0->text(), QString("Ready")); // Bob replaced nobody's later save
+
+    // Admin's next save replaces only Admin's own version: no notice again.
+    typeInto(admin->RichEdit1, "!");
+    admin->Save1->trigger();
+    QCOMPARE(logLines(admin).filter("saved this document").size(), 1);
+
+    // Bob, still on his old copy, saves again and is told about Admin.
+    typeInto(bob->RichEdit1, "?");
+    bob->Save1->trigger();
+    QCOMPARE(s.versionTexts(s.first),
+             QStringList({"First body", "First body by Bob", "First body by Admin", "First body by Admin!"}));
+    QCOMPARE(bob->StatusPanel0->text(), expectedNotice("ADMIN", s.versions(s.first).last().saved));
+    QCOMPARE(bodyText(s.storedBody(s.first)), QString("First body by Bob?"));
+
+    // A topic-only save replaces no body and keeps no version.
+    admin->Edit_RequireMentName->selectAll();
+    QTest::keyClicks(admin->Edit_RequireMentName, "Renamed");
+    admin->Save1->trigger();
+    QCOMPARE(s.versions(s.first).size(), 4);
+    QVERIFY(s.f.dialogs.messages.isEmpty());
+}
+
+void TestHistory::restoreThenSave()
+{
+    Site s;
+    TVellumark* m = s.open();
+    QVERIFY(m);
+    s.select(m, "First");
+    typeInto(m->RichEdit1, " v2");
+    m->Save1->trigger();
+    typeInto(m->RichEdit1, " v3");
+    m->Save1->trigger();
+
+    m->Tab_Control->setCurrentWidget(m->Tab_History);
+    QCOMPARE(m->HistoryList->topLevelItemCount(), 2);
+    // Newest first: the version Admin saved, then the one the document was created with.
+    QCOMPARE(historyRow(m, 0)->text(1), QString("ADMIN"));
+    QCOMPARE(historyRow(m, 0)->text(2), QString("First"));
+    QCOMPARE(historyRow(m, 1)->text(1), QString(""));
+    const QList<Version> kept = s.versions(s.first);
+    QCOMPARE(historyRow(m, 0)->text(0), History::stampText(kept[1].saved));
+
+    selectHistoryRows(m, {1});
+    QCOMPARE(m->HistoryViewer->toPlainText(), QString("First body"));
+    QVERIFY(m->HistoryViewer->isReadOnly());
+    QVERIFY(m->But_HistoryRestore->isEnabled());
+
+    // Unsaved changes in the editor are not replaced without asking.
+    typeInto(m->RichEdit1, " unsaved");
+    s.f.dialogs.yesNoAnswers = {false};
+    m->But_HistoryRestore->click();
+    QCOMPARE(m->RichEdit1->toPlainText(), QString("First body v2 v3 unsaved"));
+    s.f.dialogs.yesNoAnswers = {true};
+    m->But_HistoryRestore->click();
+    QCOMPARE(s.f.dialogs.messages.size(), 2);
+    QVERIFY(s.f.dialogs.messages[1].startsWith("Your unsaved changes to this document will be replaced by"));
+    QCOMPARE(m->RichEdit1->toPlainText(), QString("First body"));
+    QVERIFY(m->RichEdit1->isModified());
+    QCOMPARE(bodyText(s.storedBody(s.first)), QString("First body v2 v3")); // nothing stored yet
+
+    m->Save1->trigger();
+    QCOMPARE(bodyText(s.storedBody(s.first)), QString("First body"));
+    QCOMPARE(s.versionTexts(s.first), QStringList({"First body", "First body v2", "First body v2 v3"}));
+    QCOMPARE(m->HistoryList->topLevelItemCount(), 3); // the open tab shows the new version
+    QVERIFY(s.f.dialogs.unexpected.isEmpty());
+
+    // Another document lists its own versions: none.
+    s.select(m, "Second");
+    QCOMPARE(m->HistoryList->topLevelItemCount(), 0);
+}
+
+void TestHistory::compareVersions()
+{
+    Site s;
+    TVellumark* m = s.open();
+    QVERIFY(m);
+    s.select(m, "First");
+    replaceText(m->RichEdit1, "one two three");
+    m->Save1->trigger();
+    replaceText(m->RichEdit1, "one three four");
+    m->Save1->trigger();
+    replaceText(m->RichEdit1, "stored, then replaced by the unsaved text below");
+    m->Save1->trigger();
+    replaceText(m->RichEdit1, "zero one three four");
+    m->Tab_Control->setCurrentWidget(m->Tab_History);
+    QCOMPARE(m->HistoryList->topLevelItemCount(), 3);
+
+    // Two versions, picked newest first: the older one is the base.
+    selectHistoryRows(m, {0, 1});
+    QVERIFY(!m->But_HistoryRestore->isEnabled());
+    m->But_HistoryCompare->click();
+    QCOMPARE(m->HistoryViewer->toPlainText(), QString("one two three four"));
+    QVERIFY(m->HistoryViewer->isReadOnly());
+    QVERIFY(m->Label_HistoryInfo->text().endsWith("1 word added, 1 word removed."));
+    const QTextCharFormat same = formatOf(m->HistoryViewer, "one");
+    const QTextCharFormat removed = formatOf(m->HistoryViewer, "two");
+    const QTextCharFormat added = formatOf(m->HistoryViewer, "four");
+    QVERIFY(removed.fontStrikeOut());
+    QVERIFY(!added.fontStrikeOut() && !same.fontStrikeOut());
+    QVERIFY(removed.foreground().color() != same.foreground().color());
+    QVERIFY(added.foreground().color() != same.foreground().color());
+    QVERIFY(added.foreground().color() != removed.foreground().color());
+
+    // One version against the editor's unsaved text.
+    selectHistoryRows(m, {0});
+    m->But_HistoryCompare->click();
+    QCOMPARE(m->HistoryViewer->toPlainText(), QString("zero one three four"));
+    QVERIFY(formatOf(m->HistoryViewer, "zero").foreground().color() == added.foreground().color());
+    QVERIFY(m->Label_HistoryInfo->text().contains("the text in the editor"));
+    QVERIFY(m->Label_HistoryInfo->text().endsWith("1 word added, 0 words removed."));
+    QVERIFY(s.f.dialogs.messages.isEmpty());
+}
+
+void TestHistory::damagedVersion()
+{
+    Site s;
+    s.f.db.exec("insert into req_history (RequirementID, RequirementName, SavedBy, BodySize, Document) "
+                "values (:id, 'First', 'BOB', 10, 'not a body')",
+                {{"id", s.first}});
+    TVellumark* m = s.open();
+    QVERIFY(m);
+    s.select(m, "First");
+    m->Tab_Control->setCurrentWidget(m->Tab_History);
+    QCOMPARE(m->HistoryList->topLevelItemCount(), 1);
+    selectHistoryRows(m, {0});
+    QVERIFY(m->HistoryViewer->toPlainText().startsWith("This version could not be read: "));
+
+    m->But_HistoryCompare->click();
+    QVERIFY(m->HistoryViewer->toPlainText().startsWith("This version could not be read: "));
+
+    m->But_HistoryRestore->click();
+    QCOMPARE(m->RichEdit1->toPlainText(), QString("First body"));
+    QVERIFY(!m->RichEdit1->isModified());
+    QVERIFY(m->Label_HistoryInfo->text().startsWith("This version could not be read: "));
+    QVERIFY(s.f.dialogs.messages.isEmpty());
+}
+
+void TestHistory::capOfVersions_data()
+{
+    QTest::addColumn<int>("before");
+    QTest::newRow("one below the cap") << History::MaxVersionsPerDocument - 1;
+    QTest::newRow("at the cap") << History::MaxVersionsPerDocument;
+    QTest::newRow("above the cap") << History::MaxVersionsPerDocument + 3;
+}
+
+void TestHistory::capOfVersions()
+{
+    QFETCH(int, before);
+    Site s;
+    for (int i = 0; i < before; ++i)
+        s.f.db.exec("insert into req_history (RequirementID, BodySize, Document) values (:id, 1, :d)",
+                    {{"id", s.first}, {"d", QByteArray::number(i)}});
+    // Another document's versions are not counted.
+    s.f.db.exec("insert into req_history (RequirementID, BodySize, Document) values (:id, 1, 'x')", {{"id", s.second}});
+    QList<int> ids;
+    for (const Version& v : s.versions(s.first))
+        ids << v.id;
+
+    TVellumark* m = s.open();
+    QVERIFY(m);
+    s.select(m, "First");
+    typeInto(m->RichEdit1, "!");
+    m->Save1->trigger();
+
+    const QList<Version> kept = s.versions(s.first);
+    const int expected = qMin(before + 1, History::MaxVersionsPerDocument);
+    QCOMPARE(kept.size(), expected);
+    // The oldest go; the newest is the body just replaced.
+    QCOMPARE(kept.first().id, ids[before + 1 - expected]);
+    QCOMPARE(kept.last().text, QString("First body"));
+    QCOMPARE(s.versions(s.second).size(), 1);
+}
+
+void TestHistory::failedSaveWritesNoHistory_data()
+{
+    QTest::addColumn<bool>("asFiles");
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("no body row") << false << "no row";
+    QTest::newRow("temporary file not writable") << false << "temp";
+    QTest::newRow("shared folder not writable") << true << "folder";
+    QTest::newRow("history table unusable, central database") << false << "history";
+    QTest::newRow("history table unusable, shared folder") << true << "history";
+}
+
+void TestHistory::failedSaveWritesNoHistory()
+{
+    QFETCH(bool, asFiles);
+    QFETCH(QString, fault);
+    Site s(asFiles);
+    TVellumark* m = s.open();
+    QVERIFY(m);
+    s.select(m, "First");
+    const QByteArray before = s.storedBody(s.first);
+    typeInto(m->RichEdit1, "x");
+    if (fault == "no row")
+        s.f.db.exec("delete from req_objects where RequirementID = :id", {{"id", s.first}});
+    else if (fault == "temp")
+        QDir().mkpath(m->WorkDir + "prmOut.rvf/blocked");
+    else if (fault == "folder")
+        m->DocumentsDir = s.f.db.sharedDir() + "/no such folder";
+    else
+        s.f.db.exec("rename table req_history to req_history_away");
+
+    m->Save1->trigger();
+    QCOMPARE(s.f.dialogs.errors.size(), 1);
+    QVERIFY(m->RichEdit1->isModified());
+    QCOMPARE(s.f.db.scalar("select count(*) from activity_log").toInt(), 0);
+    if (fault == "history") {
+        QVERIFY(s.f.dialogs.errors[0].contains("req_history"));
+        s.f.db.exec("rename table req_history_away to req_history");
+    }
+    if (fault != "no row")
+        QCOMPARE(s.storedBody(s.first), before);
+    QCOMPARE(s.versions(s.first).size(), 0);
+
+    // With the fault gone the next save keeps the version it replaces.
+    if (fault == "no row")
+        s.storeBody(s.first, before);
+    else if (fault == "temp")
+        QVERIFY(QDir(m->WorkDir + "prmOut.rvf").removeRecursively());
+    else if (fault == "folder")
+        m->DocumentsDir = s.documentsDir;
+    m->Save1->trigger();
+    QCOMPARE(s.f.dialogs.errors.size(), 1);
+    QVERIFY(!m->RichEdit1->isModified());
+    QCOMPARE(s.versionTexts(s.first), QStringList({"First body"}));
+    QCOMPARE(bodyText(s.storedBody(s.first)), QString("First bodyx"));
+}
+
+void TestHistory::largeBodies_data()
+{
+    QTest::addColumn<bool>("asFiles");
+    QTest::addColumn<qint64>("bytes");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("central database, at the statement limit") << false << qint64(15'900'000) << true;
+    QTest::newRow("shared folder, at the statement limit") << true << qint64(15'900'000) << true;
+    QTest::newRow("shared folder, beyond what a statement carries") << true << qint64(16'500'000) << false;
+}
+
+void TestHistory::largeBodies()
+{
+    QFETCH(bool, asFiles);
+    QFETCH(qint64, bytes);
+    QFETCH(bool, kept);
+    Site s(asFiles);
+    const QByteArray large = bodyOfSize(bytes);
+    QVERIFY(large.size() <= bytes && large.size() > bytes - 1000);
+    s.storeBody(s.first, large);
+    TVellumark* m = s.open();
+    QVERIFY(m);
+    m->Console1Click();
+    s.select(m, "First");
+    QTextCursor(m->RichEdit1->document()).insertText("x"); // at the start: no layout of the whole body
+    m->Save1->trigger();
+    QVERIFY2(s.f.dialogs.errors.isEmpty(), qPrintable(s.f.dialogs.errors.join('\n')));
+    QVERIFY(!m->RichEdit1->isModified());
+    if (kept) {
+        QCOMPARE(s.f.db.scalar("select BodySize from req_history").toLongLong(), qint64(large.size()));
+        QVERIFY(s.f.db.scalar("select Document from req_history").toByteArray() == large);
+    }
+    else {
+        QCOMPARE(s.versions(s.first).size(), 0);
+        const QString notice = "The earlier version of this document (" +
+                               QLocale(QLocale::English).toString(large.size()) +
+                               " bytes) is too large for History and was not kept.";
+        QCOMPARE(m->StatusPanel0->text(), notice);
+        QCOMPARE(logLines(m).last(), notice);
+    }
+    QVERIFY(s.storedBody(s.first).size() > large.size() - 1000);
+}
+
+void TestHistory::alsoOpenBy()
+{
+    Site s;
+    TVellumark* admin = s.open("ADMIN");
+    QVERIFY(admin);
+    TVellumark* bob = s.openAnother("BOB");
+    QVERIFY(bob);
+    TVellumark* carol = s.openAnother("CAROL");
+    QVERIFY(carol);
+    auto shown = [](TVellumark* m) { return m->Label_AlsoOpenBy->isVisibleTo(m) ? m->Label_AlsoOpenBy->text() : ""; };
+
+    s.select(admin, "First");
+    QCOMPARE(shown(admin), QString());
+    s.select(bob, "First");
+    s.select(carol, "First");
+    QCOMPARE(shown(carol), QString("Also open by: ADMIN, BOB")); // at once on loading
+    QCOMPARE(shown(admin), QString());                           // until the next tick
+    admin->Timer1Timer();
+    QCOMPARE(shown(admin), QString("Also open by: BOB, CAROL"));
+
+    // Bob moves on to another document, Carol's client stops refreshing (as when it is ended).
+    s.select(bob, "Second");
+    s.f.db.exec("update open_documents set Seen = now() - interval 2 minute where UserName = 'CAROL'");
+    admin->Timer1Timer();
+    QCOMPARE(shown(admin), QString());
+    bob->Timer1Timer();
+    QCOMPARE(shown(bob), QString());
+
+    // A record just under two minutes old still counts; a user showing a category is on no document.
+    s.select(bob, "First");
+    s.f.db.exec("update open_documents set Seen = now() - interval 110 second where UserName = 'BOB'");
+    admin->Timer1Timer();
+    QCOMPARE(shown(admin), QString("Also open by: BOB"));
+    s.select(bob, "  ...Chapters");
+    bob->Timer1Timer();
+    admin->Timer1Timer();
+    QCOMPARE(shown(admin), QString());
+
+    // Logging off takes the record away at once.
+    s.select(bob, "First");
+    admin->Timer1Timer();
+    QCOMPARE(shown(admin), QString("Also open by: BOB"));
+    bob->Loggoff1->trigger();
+    admin->Timer1Timer();
+    QCOMPARE(shown(admin), QString());
+
+    // The same user on another workstation is nobody else.
+    TVellumark* adminAgain = s.openAnother("ADMIN");
+    QVERIFY(adminAgain);
+    s.select(adminAgain, "First");
+    admin->Timer1Timer();
+    QCOMPARE(shown(admin), QString());
+    QCOMPARE(s.f.db
+                 .scalar("select count(*) from open_documents where UserName = 'ADMIN' and RequirementID = :id",
+                         {{"id", s.first}})
+                 .toInt(),
+             2);
+    QVERIFY(s.f.dialogs.messages.isEmpty());
+}
+
+void TestHistory::deletedWithTheDocument()
+{
+    Site s;
+    const int sub = s.data.document(s.first, 3, "First.1");
+    const int deep = s.data.document(sub, 4, "First.1.1");
+    for (int id : {s.first, sub, deep, s.second})
+        s.f.db.exec("insert into req_history (RequirementID, BodySize, Document) values (:id, 1, 'x'), (:id, 1, 'y')",
+                    {{"id", id}});
+    TVellumark* m = s.open();
+    QVERIFY(m);
+    s.select(m, "First");
+    s.f.dialogs.yesNoAnswers = {true};
+    m->Delete1->trigger();
+    QVERIFY(s.f.dialogs.errors.isEmpty());
+    for (int id : {s.first, sub, deep})
+        QCOMPARE(s.versions(id).size(), 0);
+    QCOMPARE(s.versions(s.second).size(), 2);
+}
+
+void TestHistory::olderDatabaseUpgradedAtLogin()
+{
+    const TestDatabase reference;
+    Site s;
+    s.f.db.exec("drop table req_history");
+    s.f.db.exec("drop table open_documents");
+    TVellumark* m = s.open();
+    QVERIFY(m);
+    for (const char* table : {"req_history", "open_documents"})
+        QCOMPARE(showCreateTable(s.f.db, table), showCreateTable(reference, table));
+
+    // The upgraded database works as a new one; the next login leaves the tables as they are.
+    s.select(m, "First");
+    typeInto(m->RichEdit1, "!");
+    m->Save1->trigger();
+    QCOMPARE(s.versionTexts(s.first), QStringList({"First body"}));
+    m->Loggoff1->trigger();
+    QVERIFY(s.f.login("ADMIN", "ADMIN"));
+    QCOMPARE(s.versions(s.first).size(), 1);
+    QVERIFY(s.f.dialogs.messages.isEmpty());
+}
+
+QTEST_MAIN(TestHistory)
+#include "test_history.moc"
