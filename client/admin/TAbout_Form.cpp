@@ -75,7 +75,7 @@ TAbout_Form::TAbout_Form(AppWindows& windows) : w(windows)
 void TAbout_Form::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);
-    runGuarded([this] { FormShow(); });
+    runGuardedEvent([this] { FormShow(); });
 }
 
 void TAbout_Form::FormShow()

@@ -108,7 +108,7 @@ TForm_UserCreate::TForm_UserCreate(AppWindows& windows) : w(windows)
 void TForm_UserCreate::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);
-    runGuarded([this] { FormShow(); });
+    runGuardedEvent([this] { FormShow(); });
 }
 
 void TForm_UserCreate::FormShow()

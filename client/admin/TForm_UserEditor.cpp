@@ -109,7 +109,7 @@ TForm_UserEditor::TForm_UserEditor(AppWindows& windows) : w(windows)
 void TForm_UserEditor::hideEvent(QHideEvent* e)
 {
     QDialog::hideEvent(e);
-    runGuarded([this] { FormHide(); });
+    runGuardedEvent([this] { FormHide(); });
 }
 
 void TForm_UserEditor::FirstNameChange()

@@ -63,7 +63,7 @@ TTOptions::TTOptions(AppWindows& windows) : w(windows)
 void TTOptions::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);
-    runGuarded([this] { FormShow(); });
+    runGuardedEvent([this] { FormShow(); });
 }
 
 void TTOptions::clearEntries()

@@ -99,13 +99,13 @@ TUserAdmin_form::TUserAdmin_form(AppWindows& windows) : w(windows)
 void TUserAdmin_form::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);
-    runGuarded([this] { FormShow(); });
+    runGuardedEvent([this] { FormShow(); });
 }
 
 void TUserAdmin_form::hideEvent(QHideEvent* e)
 {
     QDialog::hideEvent(e);
-    runGuarded([this] { FormHide(); });
+    runGuardedEvent([this] { FormHide(); });
 }
 
 void TUserAdmin_form::FormShow()

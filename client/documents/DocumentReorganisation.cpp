@@ -67,7 +67,7 @@ void TVellumark::connectReorganisation()
     connect(Combo_Owner->lineEdit(), &QLineEdit::textEdited, this, guarded([this] { Combo_OwnerChange(); }));
     new EventHook(Tab_Details, [this](QEvent* e) {
         if (e->type() == QEvent::Show)
-            runGuarded([this] { Tab_DetailsShow(); });
+            runGuardedEvent([this] { Tab_DetailsShow(); });
         return false;
     });
 
@@ -85,8 +85,8 @@ void TVellumark::connectReorganisation()
             bool accept = false;
             if (d->source() == ProjectTree) {
                 if (e->type() == QEvent::DragEnter)
-                    runGuarded([this] { ProjectTreeStartDrag(); });
-                runGuarded([&] { accept = ProjectTreeDragOver(d->position().toPoint()); });
+                    runGuardedEvent([this] { ProjectTreeStartDrag(); });
+                runGuardedEvent([&] { accept = ProjectTreeDragOver(d->position().toPoint()); });
             }
             if (accept)
                 d->acceptProposedAction();
@@ -98,7 +98,7 @@ void TVellumark::connectReorganisation()
             auto* d = static_cast<QDropEvent*>(e);
             bool moved = false;
             if (d->source() == ProjectTree)
-                runGuarded([&] { moved = ProjectTreeDragDrop(d->position().toPoint()); });
+                runGuardedEvent([&] { moved = ProjectTreeDragDrop(d->position().toPoint()); });
             if (moved) {
                 d->setDropAction(Qt::CopyAction);
                 d->accept();

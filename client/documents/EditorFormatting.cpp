@@ -26,7 +26,7 @@ public:
     bool eventFilter(QObject*, QEvent* event) override
     {
         bool handled = false;
-        runGuarded([&] { handled = m_handler(event); });
+        runGuardedEvent([&] { handled = m_handler(event); });
         return handled;
     }
 

@@ -72,14 +72,14 @@ void TForm_CreateRequirement::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);
     if (!e->spontaneous())
-        runGuarded([this] { FormShow(); });
+        runGuardedEvent([this] { FormShow(); });
 }
 
 void TForm_CreateRequirement::hideEvent(QHideEvent* e)
 {
     QDialog::hideEvent(e);
     if (!e->spontaneous())
-        runGuarded([this] { FormHide(); });
+        runGuardedEvent([this] { FormHide(); });
 }
 
 void TForm_CreateRequirement::FormShow()

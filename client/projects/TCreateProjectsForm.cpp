@@ -77,13 +77,13 @@ void TCreateProjectsForm::chooseTemplate(int number)
 void TCreateProjectsForm::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);
-    runGuarded([this] { FormShow(); });
+    runGuardedEvent([this] { FormShow(); });
 }
 
 void TCreateProjectsForm::hideEvent(QHideEvent* e)
 {
     QDialog::hideEvent(e);
-    runGuarded([this] { FormHide(); });
+    runGuardedEvent([this] { FormHide(); });
 }
 
 void TCreateProjectsForm::FormShow()
