@@ -186,7 +186,9 @@ void TVellumark::ClearPreviousUser()
     ClearDiscussionReadout();
     ListView1->clear();
 
-    // The project and category panels.
+    // The project panel with its member lists, and the category panel.
+    non_list->clear();
+    member_list->clear();
     {
         const QSignalBlocker b1(ProjectName), b2(ProjectManager), b3(ProjectDescription), b4(CatagoryName),
             b5(CatagoryDescription);

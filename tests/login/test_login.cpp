@@ -391,6 +391,7 @@ void TestLogin::logOffLeavesNothingOfThePreviousUser()
     openDocument(m, "Plan");
     QCOMPARE(m->Edit_RequireMentName->text(), QString("Doc"));
     QCOMPARE(m->CatagoryDescription->toPlainText(), QString("Secret plans"));
+    QVERIFY(m->member_list->count() > 0);
     // What later parts fill: an unread message and an attachment.
     m->ListBox1->addItem("Re: the budget");
     m->GroupBox_Unread->show();
@@ -420,6 +421,7 @@ void TestLogin::logOffLeavesNothingOfThePreviousUser()
         m->CatagoryDescription->toPlainText()};
     QCOMPARE(fields, (QStringList{"", "Select....", "", "", "", "", ""}));
     QCOMPARE(m->Combo_Owner->count(), 0);
+    QCOMPARE(m->member_list->count() + m->non_list->count(), 0);
     QVERIFY(!m->pan_Navigator->isVisibleTo(m));
     QVERIFY(!m->Pan_Content->isVisibleTo(m));
 }
