@@ -34,6 +34,3 @@ void TVellumark::SaveCatagoryInfo() {}
 void TVellumark::SaveProjectInfo() {}
 void TVellumark::Tab_membersShow() {}
 void TVellumark::AttachmentsShow() {}
-void TVellumark::But_Disc_RefreshClick() {}
-void TVellumark::LoadUnreadMessages() {}
-void TVellumark::ClearDiscussionReadout() {}

@@ -146,6 +146,7 @@ void TVellumark::Loggoff1Click()
     TopicPendingSave = false;
     RichEdit1->clear();
     RichEdit1->setEnabled(true);
+    ClearDiscussions();
     FormCreate();
     TLogin_Form* login = w.Login_Form;
     login->show();

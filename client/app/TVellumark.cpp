@@ -90,6 +90,7 @@ TVellumark::TVellumark(AppWindows& windows)
     buildMenus();
     buildWorkspace(*this);
     buildDocumentEditor();
+    buildDiscussionsAndAttachments();
     connectHandlers();
     connectStorage();
     connectFormatting();

@@ -17,21 +17,26 @@ class QComboBox;
 class QKeyEvent;
 class QFrame;
 class QGroupBox;
+class QHeaderView;
 class QLabel;
 class QLineEdit;
 class QListWidget;
 class QMenu;
 class QPlainTextEdit;
+class QPushButton;
 class QSplitter;
 class QStatusBar;
 class QTabWidget;
 class QTimer;
 class QToolButton;
 class QTreeWidget;
+class QTreeWidgetItem;
 class QWidget;
 class RichEditor;
 class Ruler;
 struct AppWindows;
+class DiscNode;
+class MessageThreads;
 
 class TVellumark : public QMainWindow {
     Q_OBJECT
@@ -260,9 +265,31 @@ public:
     void SaveProjectInfo();
     void Tab_membersShow();
     void AttachmentsShow();
+
+    // --- Discussions: posting, the thread tree with read state, the unread list (client/discussions) ---
+    QPushButton *Button4 = nullptr, *But_disc_reply = nullptr, *But_Disc_Refresh = nullptr;
+    QHeaderView* HeaderControl1 = nullptr;
+    QTreeWidget* DiscTree = nullptr;
+    ImageList StateImagesList{16, 16}; // 1 unread, 2 read
+    QSplitter* Splitter_Disc = nullptr;
+    QLabel *Lab_Disc_From = nullptr, *Lab_Disc_Subject = nullptr, *Lab_Disc_Date = nullptr;
+    QPlainTextEdit* Discussion_Text = nullptr;
+    void Button4Click();
+    void But_disc_replyClick();
+    // False when nothing was posted (no document shown, or the message replied to is gone).
+    bool PostDiscussionMessage(const QString& subject, const QPlainTextEdit& memo, int parentID);
+    int FindMessageByHash(const QString& subject, int hash);
     void But_Disc_RefreshClick();
-    void LoadUnreadMessages();     // the unread-messages list of CurrentProjectID for CurrentUser
+    // Adds the replies to msgID below node, from the messages But_Disc_RefreshClick read.
+    void LoadMessageReplies(DiscNode* node, int msgID, const MessageThreads& threads);
+    void DiscTreeChange(QTreeWidgetItem* node);
+    void OpenDiscussionMessage(DiscNode* node);
     void ClearDiscussionReadout(); // the "From:", "Subject:", "Date:" values and the message text
+    void LoadUnreadMessages();     // the unread-messages list of CurrentProjectID for CurrentUser
+    void ListBox1Click();
+    // Log Off: empties the tree, read-out, unread list and attachment list, hides the entry windows.
+    void ClearDiscussions();
+
 
     // --- Handlers of subsystems still to come (client/app/PendingHandlers.cpp) ---
     void Blank1Click();
@@ -300,6 +327,8 @@ private:
     void connectCreation();
     void connectReorganisation();
     void connectPrintExport();
+    // The Discussion tab (client/discussions).
+    void buildDiscussionsAndAttachments();
 
     AppWindows& w;
 };
