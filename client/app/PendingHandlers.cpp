@@ -22,15 +22,7 @@ void TVellumark::About1Click() {}
 void TVellumark::AddCatagory1Click() {}
 void TVellumark::DeleteCatagory1Click() {}
 
-// Attachments menu
-void TVellumark::AddReference1Click() {}
-void TVellumark::AddFile1Click() {}
-void TVellumark::AddText1Click() {}
-void TVellumark::Rename1Click() {}
-void TVellumark::Delete2Click() {}
-
 // Called when the outline's selection changes or a project is opened
 void TVellumark::SaveCatagoryInfo() {}
 void TVellumark::SaveProjectInfo() {}
 void TVellumark::Tab_membersShow() {}
-void TVellumark::AttachmentsShow() {}

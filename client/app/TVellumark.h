@@ -264,7 +264,6 @@ public:
     void SaveCatagoryInfo();
     void SaveProjectInfo();
     void Tab_membersShow();
-    void AttachmentsShow();
 
     // --- Discussions: posting, the thread tree with read state, the unread list (client/discussions) ---
     QPushButton *Button4 = nullptr, *But_disc_reply = nullptr, *But_Disc_Refresh = nullptr;
@@ -290,6 +289,17 @@ public:
     // Log Off: empties the tree, read-out, unread list and attachment list, hides the entry windows.
     void ClearDiscussions();
 
+    // --- Attachments and report (client/activity) ---
+    int AttachmentsListDocumentID = 0; // the document whose attachments ListView1 shows
+    void AttachmentsShow();
+    void AddReference1Click();
+    void AddFile1Click();
+    void AddText1Click();
+    void Rename1Click();
+    // False when nothing was stored (no document shown).
+    bool AddAttachment(int kind, const QString& reference, const QString& description);
+    void Delete2Click();
+    void ListView1DblClick();
 
     // --- Handlers of subsystems still to come (client/app/PendingHandlers.cpp) ---
     void Blank1Click();
@@ -304,11 +314,6 @@ public:
     void About1Click();
     void AddCatagory1Click();
     void DeleteCatagory1Click();
-    void AddReference1Click();
-    void AddFile1Click();
-    void AddText1Click();
-    void Rename1Click();
-    void Delete2Click();
 
 protected:
     void closeEvent(QCloseEvent* e) override;
@@ -327,7 +332,7 @@ private:
     void connectCreation();
     void connectReorganisation();
     void connectPrintExport();
-    // The Discussion tab (client/discussions).
+    // The Discussion tab and the attachment list (client/discussions, client/activity).
     void buildDiscussionsAndAttachments();
 
     AppWindows& w;

@@ -2,6 +2,7 @@
 // one statement, marking read, the unread-messages list, and emptying it all at Log Off.
 #include "ClientFixture.h"
 #include "ProjectData.h"
+#include "activity/TDialog_attach.h"
 #include "app/TVellumark.h"
 #include "discussions/TDisc_Entry_Form.h"
 #include "discussions/TDisc_entry_Child_Form.h"
@@ -540,12 +541,17 @@ void TestDiscussions::logOffEmptiesEverything()
 {
     Site s;
     s.message(0, 0, "Unread", s.alpha, {"ADMIN"});
+    s.f.db.exec("insert into attachments (RequirementID, Link, Owner) values (:d, 'http://example.org', 'ADMIN')",
+                {{"d", s.alpha}});
     TVellumark* m = s.open();
     QVERIFY(m);
+    m->Tab_Control->setCurrentWidget(m->Tab_Attachments);
     Site::select(m, "Alpha");
     m->DiscTree->setCurrentItem(m->DiscTree->topLevelItem(0));
     m->But_disc_reply->click();
     m->Button4->click();
+    m->AddReference1Click();
+    QCOMPARE(m->ListView1->topLevelItemCount(), 1);
     QCOMPARE(m->ListBox1->count(), 1);
 
     m->Loggoff1Click();
@@ -554,8 +560,10 @@ void TestDiscussions::logOffEmptiesEverything()
     QVERIFY(m->Lab_Disc_Date->text().isEmpty() && m->Discussion_Text->toPlainText().isEmpty());
     QCOMPARE(m->ListBox1->count(), 0);
     QVERIFY(!m->GroupBox_Unread->isVisibleTo(m));
+    QCOMPARE(m->ListView1->topLevelItemCount(), 0);
     QVERIFY(!s.f.windows->Disc_Entry_Form->isVisible());
     QVERIFY(!s.f.windows->Disc_entry_Child_Form->isVisible());
+    QVERIFY(!s.f.windows->Dialog_attach->isVisible());
 
     // A window opened again before the next login posts nothing.
     s.postNew("After log off", "text");
