@@ -9,9 +9,6 @@ void TVellumark::Concept1Click() {}
 void TVellumark::MarketingPlan1Click() {}
 void TVellumark::SoftwareDevelopment2Click() {}
 
-// Reports
-void TVellumark::StructuredProjectDocument1Click() {}
-
 // Administration
 void TVellumark::CreateUser1Click() {}
 void TVellumark::DeleteProject1Click() {}

@@ -18,6 +18,7 @@ class QKeyEvent;
 class QFrame;
 class QGroupBox;
 class QHeaderView;
+class QIODevice;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -300,6 +301,14 @@ public:
     bool AddAttachment(int kind, const QString& reference, const QString& description);
     void Delete2Click();
     void ListView1DblClick();
+    StyleSheet RVS2;                 // the report viewer's own sheet
+    RichEditor* RichEdit2 = nullptr; // hidden viewer that turns bodies into HTML
+    void StructuredProjectDocument1Click();
+    void WriteReportHeader(QIODevice& out);
+    void WriteProjectBlock(QIODevice& out, const QString& projectName);
+    void WriteCategoryBlock(QIODevice& out, OutlineNode* node);
+    void WriteDocumentBlock(QIODevice& out, OutlineNode* node);
+    void WriteReportFooter(QIODevice& out);
 
     // --- Handlers of subsystems still to come (client/app/PendingHandlers.cpp) ---
     void Blank1Click();
@@ -307,7 +316,6 @@ public:
     void Concept1Click();
     void MarketingPlan1Click();
     void SoftwareDevelopment2Click();
-    void StructuredProjectDocument1Click();
     void CreateUser1Click();
     void DeleteProject1Click();
     void Options1Click();
@@ -332,7 +340,7 @@ private:
     void connectCreation();
     void connectReorganisation();
     void connectPrintExport();
-    // The Discussion tab and the attachment list (client/discussions, client/activity).
+    // The Discussion tab, the attachment list and the report viewer (client/discussions, client/activity).
     void buildDiscussionsAndAttachments();
 
     AppWindows& w;
