@@ -108,6 +108,8 @@ void buildDiscussionTab(TVellumark& m)
     m.HeaderControl1->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m.HeaderControl1->setStretchLastSection(false);
     m.HeaderControl1->resizeSection(0, 300);
+    // A bar, not a pane: a header without a view would take all the height it is offered.
+    m.HeaderControl1->setFixedHeight(QFontMetrics(m.HeaderControl1->font()).height() + 8);
     col->addWidget(m.HeaderControl1);
 
     m.Splitter_Disc = new QSplitter(Qt::Vertical, tab);
@@ -147,8 +149,8 @@ void buildDiscussionTab(TVellumark& m)
     m.Discussion_Text = new QPlainTextEdit(readout);
     m.Discussion_Text->setObjectName("Discussion_Text");
     readCol->addWidget(m.Discussion_Text, 1);
-    m.Splitter_Disc->setStretchFactor(0, 1);
-    m.Splitter_Disc->setStretchFactor(1, 1);
+    m.Splitter_Disc->setStretchFactor(0, 3);
+    m.Splitter_Disc->setStretchFactor(1, 2);
 
     QObject::connect(m.Button4, &QPushButton::clicked, &m, guarded([&m] { m.Button4Click(); }));
     QObject::connect(m.But_disc_reply, &QPushButton::clicked, &m, guarded([&m] { m.But_disc_replyClick(); }));
