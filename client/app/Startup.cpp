@@ -184,6 +184,7 @@ void TVellumark::ClearPreviousUser()
         Combo_Priority->setCurrentIndex(0);
     }
     ClearDiscussionReadout();
+    ClearDiscussions();
     ListView1->clear();
 
     // The project and category panels.
