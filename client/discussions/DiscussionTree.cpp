@@ -124,6 +124,8 @@ void buildDiscussionTab(TVellumark& m)
     m.DiscTree->setHeaderHidden(true);
     m.DiscTree->setIndentation(19);
     m.DiscTree->setIconSize(m.StateImagesList.size());
+    // The document panel keeps its tabs 250 pixels high: the tab's parts may shrink to a line or two.
+    m.DiscTree->setMinimumHeight(24);
 
     auto* readout = new QWidget(m.Splitter_Disc);
     readout->setObjectName("Pan_Disc_Readout");
@@ -133,6 +135,7 @@ void buildDiscussionTab(TVellumark& m)
     header->setObjectName("Pan_Disc_Header");
     auto* grid = new QGridLayout(header);
     grid->setContentsMargins(4, 2, 4, 2);
+    grid->setVerticalSpacing(0);
     const char* const captions[] = {"From:", "Subject:", "Date:"};
     m.Lab_Disc_From = valueLabel(header, "Lab_Disc_From");
     m.Lab_Disc_Subject = valueLabel(header, "Lab_Disc_Subject");
@@ -148,6 +151,7 @@ void buildDiscussionTab(TVellumark& m)
     readCol->addWidget(header);
     m.Discussion_Text = new QPlainTextEdit(readout);
     m.Discussion_Text->setObjectName("Discussion_Text");
+    m.Discussion_Text->setMinimumHeight(24);
     readCol->addWidget(m.Discussion_Text, 1);
     m.Splitter_Disc->setStretchFactor(0, 3);
     m.Splitter_Disc->setStretchFactor(1, 2);
