@@ -184,6 +184,7 @@ void TVellumark::ClearPreviousUser()
         Combo_Priority->setCurrentIndex(0);
     }
     ClearDiscussionReadout();
+    ClearDiscussions();
     ListView1->clear();
 
     // The project panel with its member lists, and the category panel.

@@ -93,6 +93,7 @@ TVellumark::TVellumark(AppWindows& windows)
     buildMenus();
     buildWorkspace(*this);
     buildDocumentEditor();
+    buildDiscussionsAndAttachments();
     connectHandlers();
     connectStorage();
     connectFormatting();

@@ -19,6 +19,8 @@ class QComboBox;
 class QKeyEvent;
 class QFrame;
 class QGroupBox;
+class QHeaderView;
+class QIODevice;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -32,10 +34,13 @@ class QTabWidget;
 class QTimer;
 class QToolButton;
 class QTreeWidget;
+class QTreeWidgetItem;
 class QWidget;
 class RichEditor;
 class Ruler;
 struct AppWindows;
+class DiscNode;
+class MessageThreads;
 
 class TVellumark : public QMainWindow {
     Q_OBJECT
@@ -376,19 +381,49 @@ public:
     void But_HistoryRestoreClick();
     void But_HistoryCompareClick();
 
-    // --- Called by the workspace, filled by later subsystems (client/app/PendingHandlers.cpp) ---
-    void AttachmentsShow();
+    // --- Discussions: posting, the thread tree with read state, the unread list (client/discussions) ---
+    QPushButton *Button4 = nullptr, *But_disc_reply = nullptr, *But_Disc_Refresh = nullptr;
+    QHeaderView* HeaderControl1 = nullptr;
+    QTreeWidget* DiscTree = nullptr;
+    ImageList StateImagesList{16, 16}; // 1 unread, 2 read
+    QSplitter* Splitter_Disc = nullptr;
+    QLabel *Lab_Disc_From = nullptr, *Lab_Disc_Subject = nullptr, *Lab_Disc_Date = nullptr;
+    QPlainTextEdit* Discussion_Text = nullptr;
+    void Button4Click();
+    void But_disc_replyClick();
+    // False when nothing was posted (no document shown, or the message replied to is gone).
+    bool PostDiscussionMessage(const QString& subject, const QPlainTextEdit& memo, int parentID);
+    int FindMessageByHash(const QString& subject, int hash);
     void But_Disc_RefreshClick();
-    void LoadUnreadMessages();     // the unread-messages list of CurrentProjectID for CurrentUser
+    // Adds the replies to msgID below node, from the messages But_Disc_RefreshClick read.
+    void LoadMessageReplies(DiscNode* node, int msgID, const MessageThreads& threads);
+    void DiscTreeChange(QTreeWidgetItem* node);
+    void OpenDiscussionMessage(DiscNode* node);
     void ClearDiscussionReadout(); // the "From:", "Subject:", "Date:" values and the message text
+    void LoadUnreadMessages();     // the unread-messages list of CurrentProjectID for CurrentUser
+    void ListBox1Click();
+    // Log Off: empties the tree, read-out, unread list and attachment list, hides the entry windows.
+    void ClearDiscussions();
 
-    // --- Handlers of subsystems still to come (client/app/PendingHandlers.cpp) ---
-    void StructuredProjectDocument1Click();
+    // --- Attachments and report (client/activity) ---
+    int AttachmentsListDocumentID = 0; // the document whose attachments ListView1 shows
+    void AttachmentsShow();
     void AddReference1Click();
     void AddFile1Click();
     void AddText1Click();
     void Rename1Click();
+    // False when nothing was stored (no document shown).
+    bool AddAttachment(int kind, const QString& reference, const QString& description);
     void Delete2Click();
+    void ListView1DblClick();
+    StyleSheet RVS2;                 // the report viewer's own sheet
+    RichEditor* RichEdit2 = nullptr; // hidden viewer that turns bodies into HTML
+    void StructuredProjectDocument1Click();
+    void WriteReportHeader(QIODevice& out);
+    void WriteProjectBlock(QIODevice& out, const QString& projectName);
+    void WriteCategoryBlock(QIODevice& out, OutlineNode* node);
+    void WriteDocumentBlock(QIODevice& out, OutlineNode* node);
+    void WriteReportFooter(QIODevice& out);
 
 protected:
     void closeEvent(QCloseEvent* e) override;
@@ -411,6 +446,8 @@ private:
     // Builds the Members tab and connects the project panels' handlers (client/projects).
     void buildProjects();
     void buildHistory();
+    // The Discussion tab, the attachment list and the report viewer (client/discussions, client/activity).
+    void buildDiscussionsAndAttachments();
 
     AppWindows& w;
 };

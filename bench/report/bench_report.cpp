@@ -1,0 +1,214 @@
+// Project report benchmark: a project of 500 documents (10 categories of 30 documents and 20
+// sub-documents) with bodies of about 20 KB of mixed-style text in the central database, every
+// tenth with a picture, reported by StructuredProjectDocument1Click over loopback TCP against a
+// private server. Prints the statements one report sends, the wall time of each run, the page's size
+// and the process's memory in use before the first report and its peak during the reports.
+//
+// Uses the test run's server when VELLUMARK_TEST_SERVER names one; otherwise starts its own in a
+// temporary folder and stops it at the end.
+#include "ClientFixture.h"
+#include "ProjectData.h"
+#include "app/TVellumark.h"
+#include "db/Query.h"
+#include "richview/BodyFormat.h"
+#include "richview/PictureStore.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+
+namespace {
+constexpr int Catagories = 10;
+constexpr int TopDocuments = 30; // per category
+constexpr int SubDocuments = 20; // per category, under its first documents
+constexpr qint64 BodyBytes = 20'000;
+constexpr int Runs = 3;
+
+class PrivateServer {
+public:
+    PrivateServer()
+    {
+        if (qEnvironmentVariableIsSet("VELLUMARK_TEST_SERVER"))
+            return;
+        m_dir.emplace();
+        run("start");
+        qputenv("VELLUMARK_TEST_SERVER", m_dir->path().toUtf8());
+    }
+    ~PrivateServer()
+    {
+        if (m_dir)
+            run("stop");
+    }
+
+private:
+    void run(const char* command)
+    {
+        if (QProcess::execute(QStringLiteral(VM_SOURCE_DIR "/scripts/testserver.sh"), {command, m_dir->path()}) != 0)
+            qFatal("testserver.sh %s failed", command);
+    }
+    std::optional<QTemporaryDir> m_dir;
+};
+
+// About `limit` bytes of paragraphs in mixed styles, with a noise picture of about 12 KB when asked.
+QByteArray makeBody(QRandomGenerator& random, qint64 limit, bool picture)
+{
+    static const QStringList vocabulary{"project",   "document", "the",  "requirement", "shall", "and",   "of", "a",
+                                        "interface", "data",     "user", "système",     "größe", "value", "to"};
+    StyleSheet sheet = StyleSheet::createDefault();
+    QList<int> styles{0, 1, 2, 3};
+    for (int i = 0; i < 6; ++i) {
+        TextStyle s = sheet.textStyle(i % 4);
+        s.size = 8 + 2 * i;
+        s.italic = i % 3 == 0;
+        s.color = QColor::fromHsv(i * 50, 200, 150);
+        styles << sheet.findOrAddTextStyle(s);
+    }
+    Body body;
+    body.textStyles = sheet.textStyles();
+    body.paraStyles = sheet.paraStyles();
+    body.layout = BodyLayout{};
+    qint64 size = 0;
+    if (picture) {
+        QImage image(64, 64, QImage::Format_RGB32);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                image.setPixel(x, y, random.generate() | 0xff000000u);
+        body.pictures.append(PictureStore::fromImage(image));
+        BodyParagraph p;
+        p.items.append({BodyItem::Kind::Picture, 0, {}, 0});
+        body.paragraphs.append(p);
+        size += body.pictures.last().data.size();
+    }
+    while (size < limit) {
+        BodyParagraph p;
+        p.paraStyle = random.bounded(2);
+        const int runs = 3 + random.bounded(8);
+        for (int r = 0; r < runs; ++r) {
+            QString text;
+            const int length = 10 + random.bounded(70);
+            while (text.size() < length)
+                text += vocabulary[random.bounded(int(vocabulary.size()))] + QLatin1Char(' ');
+            p.items.append({BodyItem::Kind::Text, styles[random.bounded(int(styles.size()))], text, -1});
+            size += text.toUtf8().size() + 13;
+        }
+        body.paragraphs.append(std::move(p));
+    }
+    return BodyWriter::write(body);
+}
+
+// The process's resident memory from /proc/self/status: "VmRSS" now, "VmHWM" its peak.
+double statusMegabytes(const char* field)
+{
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(qstrlen(field) + 1).trimmed().split(' ').first().toDouble() / 1024.0;
+    return -1;
+}
+
+// Starts the peak (VmHWM) afresh from the memory in use now, so it shows the report's own peak
+// rather than that of building the bodies.
+bool resetPeak()
+{
+    QFile clear("/proc/self/clear_refs");
+    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+}
+
+qint64 questions(TVellumark* m)
+{
+    Query q(m->mySQLDatabase1, "show session status like 'Questions'");
+    q.open();
+    return q.integer("Value");
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    PrivateServer server;
+
+    ClientFixture f;
+    ProjectData data(f.db);
+    const int project = data.project("Benchmark", "ADMIN", {"ADMIN"});
+    int documents = 0, withPicture = 0;
+    qint64 bodyBytes = 0;
+    {
+        QRandomGenerator random(20240611);
+        QSqlDatabase db = f.db.connection();
+        QSqlQuery q(db);
+        for (int c = 0; c < Catagories; ++c) {
+            const int catagory = data.catagory(project, QString("Part %1").arg(c + 1, 2, 10, QChar('0')));
+            QList<int> tops;
+            for (int d = 0; d < TopDocuments + SubDocuments; ++d) {
+                const bool sub = d >= TopDocuments;
+                const int parent = sub ? tops[(d - TopDocuments) % 10] : catagory;
+                const int id = data.document(parent, sub ? 3 : 2, QString("%1.%2 Topic").arg(c + 1).arg(d + 1));
+                if (!sub)
+                    tops << id;
+                const bool picture = documents % 10 == 0;
+                const QByteArray bytes = makeBody(random, BodyBytes, picture);
+                q.prepare("insert into req_objects (RequirementID, Document) values (:d, :b)");
+                q.bindValue(":d", id);
+                q.bindValue(":b", bytes);
+                if (!q.exec())
+                    qFatal("insert failed");
+                ++documents;
+                withPicture += picture;
+                bodyBytes += bytes.size();
+            }
+        }
+    }
+
+    f.start();
+    f.writeSettings();
+    if (!f.login("ADMIN", "ADMIN"))
+        qFatal("login failed");
+    TVellumark* m = f.main();
+    m->Combo_projects->setCurrentIndex(m->Combo_projects->findText("Benchmark"));
+    const double inUse = statusMegabytes("VmRSS:");
+    if (!resetPeak())
+        std::printf("(the peak could not be reset; it includes building the bodies)\n");
+
+    const qint64 showCost = [&] { // a status query counts itself
+        const qint64 a = questions(m);
+        return questions(m) - a;
+    }();
+    std::vector<double> ms;
+    qint64 statements = 0;
+    for (int run = 0; run < Runs; ++run) {
+        const qint64 before = questions(m);
+        QElapsedTimer t;
+        t.start();
+        m->StructuredProjectDocument1Click();
+        ms.push_back(t.nsecsElapsed() / 1e6);
+        statements = questions(m) - before - showCost;
+    }
+    std::sort(ms.begin(), ms.end());
+    const double peak = statusMegabytes("VmHWM:");
+    const QString page = m->WorkDir + "vmarkTemp.html";
+
+    std::printf("documents: %d (%d with a picture), bodies: %.1f MB\n", documents, withPicture, bodyBytes / 1e6);
+    std::printf("page: %.1f MB, picture files: %lld\n", QFileInfo(page).size() / 1e6,
+                static_cast<long long>(QDir(m->WorkDir).entryList({"vm_*"}, QDir::Files).size()));
+    std::printf("statements per report: %lld\n", static_cast<long long>(statements));
+    std::printf("report over loopback, %d runs: min %.0f ms, median %.0f ms, max %.0f ms\n", Runs, ms.front(),
+                ms[ms.size() / 2], ms.back());
+    std::printf("memory: %.0f MB in use before the first report, peak %.0f MB during the reports\n", inUse, peak);
+    if (!f.dialogs.messages.isEmpty())
+        std::printf("messages shown: %s\n", qPrintable(f.dialogs.messages.join(" | ")));
+    return f.dialogs.errors.isEmpty() ? 0 : 1;
+}
