@@ -104,7 +104,7 @@ void TDisc_entry_Child_Form::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);
     if (!e->spontaneous()) // restoring a minimised window keeps what was typed
-        runGuarded([this] { FormShow(); });
+        runGuardedEvent([this] { FormShow(); });
 }
 
 void TDisc_entry_Child_Form::FormShow()
