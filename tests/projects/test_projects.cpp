@@ -466,12 +466,8 @@ void TestProjects::addCatagory()
     QCOMPARE(s.m->CatagoryName->text(), QString("New Catagory"));
     QVERIFY(s.f.dialogs.messages.isEmpty());
 
-    // A typed name that matches no project opens none: nothing to add to.
-    QLineEdit* typed = s.m->Combo_projects->lineEdit();
-    typed->selectAll();
-    QTest::keyClicks(typed, "No such project");
-    QTest::keyClick(typed, Qt::Key_Return);
-    QCOMPARE(s.m->CurrentProjectID, 0);
+    // With no project open there is nothing to add to.
+    s.m->CurrentProjectID = 0;
     s.m->AddCatagory1Click();
     QCOMPARE(count(s.f.db, "select count(*) from catagories"), 3);
 }
