@@ -198,19 +198,19 @@ void TestAttachments::addWebAddressAndFile()
     QCOMPARE(d->Label2->text(), QString("Document: (path\\filename.ext)"));
     QVERIFY(d->Edit1->text().isEmpty());
     QCOMPARE(d->Edit2->text(), QString("Document"));
-    s.f.dialogs.fileNames << "C:\\Shared\\Specs\\plan v2.doc";
+    s.f.dialogs.fileNames << "C:\\Shared\\Plans\\plan v2.doc";
     d->Button3->click();
-    QCOMPARE(d->Edit1->text(), QString("C:\\Shared\\Specs\\plan v2.doc"));
+    QCOMPARE(d->Edit1->text(), QString("C:\\Shared\\Plans\\plan v2.doc"));
     d->Button1->click();
 
     const QString iso = QDate::currentDate().toString(Qt::ISODate);
     QCOMPARE(s.rows(),
              (QStringList{QString::fromUtf8("%1|%2|Caf\u00e9 'site'|ADMIN|%3|0").arg(s.doc).arg(url, iso),
-                          QString("%1|C:/Shared/Specs/plan v2.doc|Document|ADMIN|%2|1").arg(s.doc).arg(iso)}));
+                          QString("%1|C:/Shared/Plans/plan v2.doc|Document|ADMIN|%2|1").arg(s.doc).arg(iso)}));
     QCOMPARE(s.flag(s.doc), 1);
     QCOMPARE(listLines(m),
              (QStringList{QString::fromUtf8("%1|Caf\u00e9 'site'|%2|ADMIN|NEW [web]").arg(url, today()),
-                          QString("C:/Shared/Specs/plan v2.doc|Document|%1|ADMIN|NEW [file]").arg(today())}));
+                          QString("C:/Shared/Plans/plan v2.doc|Document|%1|ADMIN|NEW [file]").arg(today())}));
 
     // A line added now has no number yet and cannot be deleted; read again it can.
     m->ListView1->setCurrentItem(m->ListView1->topLevelItem(1));
