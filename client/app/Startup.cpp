@@ -4,6 +4,7 @@
 #include "db/Errors.h"
 #include "login/TLogin_Form.h"
 #include "platform/Dialogs.h"
+#include "platform/Fonts.h"
 #include "platform/FramePlacement.h"
 #include "platform/Paths.h"
 #include "platform/Shell.h"
@@ -14,7 +15,6 @@
 #include <QDir>
 #include <QEvent>
 #include <QFile>
-#include <QFontDatabase>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -114,7 +114,7 @@ void TVellumark::FormCreate()
     keepFirstPaneHeight(Splitter_Req, 250);
 
     cmbFont->clear();
-    cmbFont->addItems(QFontDatabase::families());
+    cmbFont->addItems(Fonts::screenFonts());
 
     hide();
 

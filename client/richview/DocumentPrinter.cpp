@@ -4,6 +4,7 @@
 #include "richview/RichEditor.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QImage>
 #include <QPainter>
 #include <QPrinter>
 #include <QTextDocument>
@@ -21,9 +22,21 @@ std::unique_ptr<QTextDocument> copyOf(const QTextDocument* doc)
     return copy;
 }
 
+constexpr qreal DocumentDpi = 96.0;
+
 qreal mmToPixels(qreal mm)
 {
-    return mm / 25.4 * 96.0;
+    return mm / 25.4 * DocumentDpi;
+}
+
+// A paint device of 96 dots per inch, so that fonts get the same pixel sizes as on a 96-dpi screen.
+QImage layoutDevice()
+{
+    QImage image(1, 1, QImage::Format_RGB32);
+    const int dotsPerMetre = qRound(DocumentDpi / 0.0254);
+    image.setDotsPerMeterX(dotsPerMetre);
+    image.setDotsPerMeterY(dotsPerMetre);
+    return image;
 }
 
 // Paints on the whole paper, so that the margins count from its edges; restores the setting after.
@@ -42,7 +55,7 @@ private:
 
 } // namespace
 
-DocumentPrinter::DocumentPrinter(QObject* parent) : QObject(parent) {}
+DocumentPrinter::DocumentPrinter(QObject* parent) : QObject(parent), m_layoutDevice(layoutDevice()) {}
 
 DocumentPrinter::~DocumentPrinter() = default;
 
@@ -71,17 +84,18 @@ int DocumentPrinter::formatPages(QPrinter* printer)
 
     m_pages = copyOf(m_source.get());
     QTextDocument* doc = m_pages.get();
-    doc->documentLayout()->setPaintDevice(printer);
+    // Laid out in the document's own pixels (96 per inch) and scaled when painted: the layout
+    // would scale frame margins to a printer but leave indents, tabs and spacing in its dots.
+    doc->documentLayout()->setPaintDevice(&m_layoutDevice);
     doc->setDocumentMargin(0);
-    // Frame margins are in the document's pixels (96 per inch); the layout scales them to the
-    // printer, and repeats the top and bottom ones on every page.
+    // The layout repeats the top and bottom frame margins on every page.
     QTextFrameFormat frame = doc->rootFrame()->frameFormat();
     frame.setLeftMargin(mmToPixels(m_margins.left()));
     frame.setRightMargin(mmToPixels(m_margins.right()));
     frame.setTopMargin(mmToPixels(m_margins.top()));
     frame.setBottomMargin(mmToPixels(m_margins.bottom()));
     doc->rootFrame()->setFrameFormat(frame);
-    doc->setPageSize(m_paper.size());
+    doc->setPageSize(m_paper.size() * (DocumentDpi / m_resolution));
     doc->documentLayout()->pageCount(); // lays out everything now
 
     m_pageCount = doc->pageCount();
@@ -135,7 +149,10 @@ bool DocumentPrinter::printPages(QPrinter* printer, int firstPage, int lastPage,
         emit sendingToPrinter(0, Step::Finished);
         return false;
     }
+    const qreal scale = m_resolution / DocumentDpi;
+    painter.scale(scale, scale);
     QAbstractTextDocumentLayout* layout = m_pages->documentLayout();
+    const qreal pageWidth = m_pages->pageSize().width();
     const qreal pageHeight = m_pages->pageSize().height();
     int done = 0;
     for (int d = 0; d < documentCopies; ++d) {
@@ -143,7 +160,7 @@ bool DocumentPrinter::printPages(QPrinter* printer, int firstPage, int lastPage,
             for (int p = 0; p < pageCopies; ++p) {
                 if (done > 0)
                     printer->newPage();
-                const QRectF view(0, (page - 1) * pageHeight, m_paper.width(), pageHeight);
+                const QRectF view(0, (page - 1) * pageHeight, pageWidth, pageHeight);
                 painter.save();
                 painter.translate(0, -view.top());
                 painter.setClipRect(view);

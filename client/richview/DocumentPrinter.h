@@ -3,6 +3,7 @@
 // page number), with margins of 20 mm on every side by default. Reports progress while paginating
 // and while sending pages to the printer.
 
+#include <QImage>
 #include <QMarginsF>
 #include <QObject>
 #include <QRectF>
@@ -51,6 +52,7 @@ private:
 
     QMarginsF m_margins{20, 20, 20, 20};
     std::unique_ptr<QTextDocument> m_source;
+    QImage m_layoutDevice;                  // what m_pages is laid out on
     std::unique_ptr<QTextDocument> m_pages; // the source laid out for the printer
     QRectF m_paper;                         // device pixels the pagination was made for
     int m_resolution = 0;

@@ -146,7 +146,7 @@ void TestFormatting::toolbarFollowsCaret()
     const int styles = m->rvs.textStyleCount();
     auto showsPlain = [m] {
         return m->cmbFontSize->currentText() == "10" && !m->btnBold->isChecked() && m->btnLeft->isChecked() &&
-               m->cmbFont->currentIndex() == m->cmbFont->findText("Arial", Qt::MatchFixedString);
+               m->cmbFont->currentText() == "Arial";
     };
     auto showsHeading = [m] {
         return m->cmbFont->currentText() == headingFont() && m->cmbFontSize->currentText() == "18" &&

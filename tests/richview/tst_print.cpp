@@ -116,21 +116,32 @@ private slots:
         QCOMPARE(pageText(file, 3), QString("page three"));
     }
 
-    // Text starts 20 mm (56.7 pt) from the left and top edges of the paper.
+    // Text starts 20 mm (56.7 pt) from the left and top edges of the paper; an indent of 96 pixels
+    // adds an inch (72 pt) on paper, whatever the printer's resolution.
     void margins()
     {
+        ParaStyle inch;
+        inch.leftIndent = 96;
+        const int inchIn = sheet.addParaStyle(inch);
         RichEditor editor(&sheet);
         editor.addLine("Margin", 0);
+        editor.addLine("Indented", 0, inchIn);
         DocumentPrinter printer;
         printer.setSource(&editor);
         auto pdf = pdfPrinter("margin.pdf");
         QVERIFY(printer.print(pdf.get(), "m"));
         const QString html = run("pdftotext", {"-bbox", dir.filePath("margin.pdf"), "-"});
-        const QRegularExpression word("xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\"[^>]*>Margin<");
-        const QRegularExpressionMatch m = word.match(html);
-        QVERIFY2(m.hasMatch(), qPrintable(html));
-        QVERIFY(qAbs(m.captured(1).toDouble() - 56.7) < 1.5);
-        QVERIFY(m.captured(2).toDouble() >= 56.0 && m.captured(2).toDouble() < 62);
+        const auto corner = [&](const QString& text) {
+            const QRegularExpression word("xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\"[^>]*>" + text + "<");
+            const QRegularExpressionMatch m = word.match(html);
+            return m.hasMatch() ? QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()) : QPointF(-1, -1);
+        };
+        const QPointF margin = corner("Margin");
+        const QPointF indented = corner("Indented");
+        QVERIFY2(margin.x() >= 0 && indented.x() >= 0, qPrintable(html));
+        QVERIFY(qAbs(margin.x() - 56.7) < 1.5);
+        QVERIFY(margin.y() >= 56.0 && margin.y() < 62);
+        QVERIFY2(qAbs(indented.x() - (56.7 + 72)) < 1.5, qPrintable(QString::number(indented.x())));
     }
 
     void rangesAndCopies_data()
