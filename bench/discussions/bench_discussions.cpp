@@ -6,6 +6,7 @@
 // Uses the test run's server when VELLUMARK_TEST_SERVER names one; otherwise starts its own in a
 // temporary folder and stops it at the end.
 #include "ClientFixture.h"
+#include "PrivateServer.h"
 #include "ProjectData.h"
 #include "app/TVellumark.h"
 #include "db/Query.h"
@@ -13,44 +14,16 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <QTreeWidget>
 #include <algorithm>
 #include <cstdio>
-#include <optional>
 
 namespace {
 constexpr int Threads = 100;
 constexpr int Replies = 3;        // to each thread
 constexpr int RepliesToReply = 2; // to each reply
 constexpr int Runs = 7;
-
-class PrivateServer {
-public:
-    PrivateServer()
-    {
-        if (qEnvironmentVariableIsSet("VELLUMARK_TEST_SERVER"))
-            return;
-        m_dir.emplace();
-        run("start");
-        qputenv("VELLUMARK_TEST_SERVER", m_dir->path().toUtf8());
-    }
-    ~PrivateServer()
-    {
-        if (m_dir)
-            run("stop");
-    }
-
-private:
-    void run(const char* command)
-    {
-        if (QProcess::execute(QStringLiteral(VM_SOURCE_DIR "/scripts/testserver.sh"), {command, m_dir->path()}) != 0)
-            qFatal("testserver.sh %s failed", command);
-    }
-    std::optional<QTemporaryDir> m_dir;
-};
 
 // Inserts a message and the user's unread mark; returns its key.
 int message(QSqlQuery& q, int project, int document, int parent, const QString& subject)

@@ -7,6 +7,7 @@
 // Uses the test run's server when VELLUMARK_TEST_SERVER names one; otherwise starts its own in a
 // temporary folder and stops it at the end.
 #include "ClientFixture.h"
+#include "PrivateServer.h"
 #include "ProjectData.h"
 #include "app/TVellumark.h"
 #include "db/Query.h"
@@ -22,45 +23,17 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QSaveFile>
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <QTextStream>
 #include <QTreeWidget>
 #include <algorithm>
-#include <optional>
 
 namespace {
 constexpr qint64 LargeBody = 15'900'000; // the statement limit is 16,000,000
 constexpr qint64 VersionBody = 1'000'000;
 constexpr int Runs = 5;
-
-class PrivateServer {
-public:
-    PrivateServer()
-    {
-        if (qEnvironmentVariableIsSet("VELLUMARK_TEST_SERVER"))
-            return;
-        m_dir.emplace();
-        run("start");
-        qputenv("VELLUMARK_TEST_SERVER", m_dir->path().toUtf8());
-    }
-    ~PrivateServer()
-    {
-        if (m_dir)
-            run("stop");
-    }
-
-private:
-    void run(const char* command)
-    {
-        if (QProcess::execute(QStringLiteral(VM_SOURCE_DIR "/scripts/testserver.sh"), {command, m_dir->path()}) != 0)
-            qFatal("testserver.sh %s failed", command);
-    }
-    std::optional<QTemporaryDir> m_dir;
-};
 
 // Paragraphs of words in a few text styles, just under `limit` bytes; drawn with a fixed seed.
 QByteArray makeBody(qint64 limit)

@@ -7,6 +7,7 @@
 // Uses the test run's server when VELLUMARK_TEST_SERVER names one; otherwise starts its own in a
 // temporary folder and stops it at the end.
 #include "ClientFixture.h"
+#include "PrivateServer.h"
 #include "ProjectData.h"
 #include "app/TVellumark.h"
 #include "db/Query.h"
@@ -19,13 +20,10 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
-#include <optional>
 
 namespace {
 constexpr int Catagories = 10;
@@ -33,31 +31,6 @@ constexpr int TopDocuments = 30; // per category
 constexpr int SubDocuments = 20; // per category, under its first documents
 constexpr qint64 BodyBytes = 20'000;
 constexpr int Runs = 3;
-
-class PrivateServer {
-public:
-    PrivateServer()
-    {
-        if (qEnvironmentVariableIsSet("VELLUMARK_TEST_SERVER"))
-            return;
-        m_dir.emplace();
-        run("start");
-        qputenv("VELLUMARK_TEST_SERVER", m_dir->path().toUtf8());
-    }
-    ~PrivateServer()
-    {
-        if (m_dir)
-            run("stop");
-    }
-
-private:
-    void run(const char* command)
-    {
-        if (QProcess::execute(QStringLiteral(VM_SOURCE_DIR "/scripts/testserver.sh"), {command, m_dir->path()}) != 0)
-            qFatal("testserver.sh %s failed", command);
-    }
-    std::optional<QTemporaryDir> m_dir;
-};
 
 // About `limit` bytes of paragraphs in mixed styles, with a noise picture of about 12 KB when asked.
 QByteArray makeBody(QRandomGenerator& random, qint64 limit, bool picture)

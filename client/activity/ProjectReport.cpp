@@ -142,7 +142,7 @@ void TVellumark::WriteDocumentBlock(QIODevice& out, OutlineNode* node)
     if (DocumentsAsFiles) {
         bodyFile = DocumentFilePath(id);
         if (!QFile::exists(bodyFile)) {
-            WriteString(out, "Document Not Found: " + escaped(bodyFile));
+            WriteString(out, "Document Not Found: " + HtmlWriter::escaped(bodyFile));
             WriteString(out, documentBlockEnd());
             return;
         }
@@ -176,7 +176,7 @@ void TVellumark::WriteDocumentBlock(QIODevice& out, OutlineNode* node)
     }
     bytes.clear();
     if (!loaded) {
-        WriteString(out, "Document could not be read: " + escaped(error));
+        WriteString(out, "Document could not be read: " + HtmlWriter::escaped(error));
         WriteString(out, documentBlockEnd());
         return;
     }
@@ -188,15 +188,7 @@ void TVellumark::WriteDocumentBlock(QIODevice& out, OutlineNode* node)
     // the editor's own loading lays out for showing, which doubles the report's time.
     BodyDocument::load(body, RVS2, RichEdit2->document());
     body = Body();
-    // Font names come from the body and end up inside the page's style element.
-    for (int n = 0; n < RVS2.textStyleCount(); ++n) {
-        TextStyle style = RVS2.textStyle(n);
-        const QString safe = safeFontName(style.fontName);
-        if (safe != style.fontName) {
-            style.fontName = safe;
-            RVS2.replaceTextStyle(n, style);
-        }
-    }
+    // The writer escapes the body's text and cleans its font names.
     HtmlWriter::Options options;
     options.imageFolder = WorkDir;
     options.imagePrefix = PicturePrefix;

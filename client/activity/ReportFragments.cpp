@@ -1,31 +1,8 @@
 #include "activity/ReportFragments.h"
 
-namespace ReportFragments {
+#include "richview/HtmlWriter.h"
 
-QString escaped(const QString& text)
-{
-    QString out;
-    out.reserve(text.size());
-    for (QChar c : text) {
-        switch (c.unicode()) {
-        case '<':
-            out += QLatin1String("&lt;");
-            break;
-        case '>':
-            out += QLatin1String("&gt;");
-            break;
-        case '&':
-            out += QLatin1String("&amp;");
-            break;
-        case '"':
-            out += QLatin1String("&quot;");
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
+namespace ReportFragments {
 
 QString header()
 {
@@ -43,10 +20,10 @@ QString projectBlock(const QString& projectName, const QString& date)
                "border=\"0\">"
                "<tbody>"
                "<tr style=\"color: rgb(0, 0, 0);\"><td><big><big><big><strong>") +
-           escaped(projectName) +
+           HtmlWriter::escaped(projectName) +
            QStringLiteral("</strong></big></big></big></td></tr><tr style=\"color: rgb(0, 0, 0);\"><td><big><big>"
                           "<strong><font size=\"2\"><big><big><big><big><strong><font size=\"2\"><big><big>") +
-           escaped(date) +
+           HtmlWriter::escaped(date) +
            QStringLiteral("</big></big></font></strong></big></big></big></big></font></strong></big></big></td></tr>"
                           "</tbody></table></p><br>");
 }
@@ -59,7 +36,7 @@ QString categoryBlock(const QString& catagoryName)
                "windowtext; border-width: medium medium 1pt; padding: 0in 0in 1pt;\">"
                "<big><strong><font color=\"black\" size=\"4\"><big><br><span style=\"font-size: 18pt; color: "
                "blue;\">") +
-           escaped(catagoryName) + QStringLiteral("<br></span></big></font></strong></big></div><br>");
+           HtmlWriter::escaped(catagoryName) + QStringLiteral("<br></span></big></font></strong></big></div><br>");
 }
 
 QString documentBlockStart(int level, const QString& documentName)
@@ -71,7 +48,7 @@ QString documentBlockStart(int level, const QString& documentName)
     for (int i = 0; i < level - 1; ++i)
         out += QLatin1String("<td>&nbsp;&nbsp;</td>");
     out += QStringLiteral("<td><font style=\"text-decoration: underline;\" color=\"Black\" size=\"4\"><strong>");
-    out += escaped(documentName);
+    out += HtmlWriter::escaped(documentName);
     out += QStringLiteral("</strong></font><br><div>");
     return out;
 }
@@ -85,30 +62,4 @@ QString footer()
 {
     return QStringLiteral("</p></body></html>");
 }
-
-QString safeFontName(const QString& name)
-{
-    QString out;
-    out.reserve(name.size());
-    for (QChar c : name) {
-        if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format || c == QChar::LineSeparator ||
-            c == QChar::ParagraphSeparator)
-            continue;
-        switch (c.unicode()) {
-        case '\'':
-        case '"':
-        case '\\':
-        case '<':
-        case '>':
-        case '{':
-        case '}':
-        case ';':
-            continue;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
-
 } // namespace ReportFragments

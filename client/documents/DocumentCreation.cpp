@@ -5,15 +5,14 @@
 #include "db/Query.h"
 #include "db/Transaction.h"
 #include "documents/DocumentPlace.h"
+#include "documents/FileWrite.h"
 #include "documents/TForm_CreateRequirement.h"
 
 #include <QAction>
 #include <QDateTime>
-#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QRandomGenerator>
-#include <QSaveFile>
 
 // The menu entries are connected with the other menus; the window connects its own buttons.
 void TVellumark::connectCreation() {}
@@ -78,10 +77,7 @@ int TVellumark::InsertDocument(const QString& topic, const QByteArray& body)
     QString bodyFile;
     if (DocumentsAsFiles) {
         bodyFile = DocumentFilePath(id);
-        QSaveFile f(bodyFile);
-        if (!f.open(QIODevice::WriteOnly) || f.write(body) != body.size() || !f.commit())
-            throw FileError(QStringLiteral("The document could not be written to %1: %2")
-                                .arg(QDir::toNativeSeparators(bodyFile), f.errorString()));
+        writeFileOrThrow(bodyFile, body, "The document");
     }
     else {
         InsertRTFQuery.bindInteger("RequirementID", id);

@@ -4,6 +4,7 @@
 #include "db/Errors.h"
 #include "db/Query.h"
 #include "db/Transaction.h"
+#include "documents/FileWrite.h"
 #include "platform/Dialogs.h"
 #include "platform/HourglassCursor.h"
 #include "richview/RichEditor.h"
@@ -15,20 +16,10 @@
 #include <QFrame>
 #include <QLineEdit>
 #include <QMenu>
-#include <QSaveFile>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
 namespace {
-void writeFileOrThrow(const QString& path, const QByteArray& bytes, const QString& what)
-{
-    // Written beside the target and renamed over it: a failed write leaves the old file whole.
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-        throw FileError(QStringLiteral("%1 could not be written to %2: %3")
-                            .arg(what, QDir::toNativeSeparators(path), f.errorString()));
-}
-
 void showMissingBody(RichEditor* editor, const QString& line)
 {
     editor->setEnabled(true);

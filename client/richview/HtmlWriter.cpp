@@ -16,32 +16,10 @@ using namespace StyleFormats;
 
 namespace {
 
-QString escaped(const QString& text)
+// Body text: a line break within a paragraph becomes a break in the page.
+QString pageText(const QString& text)
 {
-    QString out;
-    out.reserve(text.size() + 16);
-    for (QChar c : text) {
-        switch (c.unicode()) {
-        case '<':
-            out += QLatin1String("&lt;");
-            break;
-        case '>':
-            out += QLatin1String("&gt;");
-            break;
-        case '&':
-            out += QLatin1String("&amp;");
-            break;
-        case '"':
-            out += QLatin1String("&quot;");
-            break;
-        case QChar::LineSeparator:
-            out += QLatin1String("<br>");
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
+    return HtmlWriter::escaped(text).replace(QChar::LineSeparator, QLatin1String("<br>"));
 }
 
 QString cssColor(const QColor& c)
@@ -51,8 +29,8 @@ QString cssColor(const QColor& c)
 
 QString textCss(const TextStyle& s)
 {
-    QString css = QStringLiteral("font-family: '%1'; font-size: %2pt;")
-                      .arg(QString(s.fontName).remove('\''), QString::number(s.size));
+    QString css = QStringLiteral("font-family: %1; font-size: %2pt;")
+                      .arg(HtmlWriter::cssFontFamily(s.fontName), QString::number(s.size));
     css += s.bold ? QLatin1String(" font-weight: bold;") : QLatin1String(" font-weight: normal;");
     css += s.italic ? QLatin1String(" font-style: italic;") : QLatin1String(" font-style: normal;");
     QStringList decoration;
@@ -152,7 +130,7 @@ bool HtmlWriter::write(const QTextDocument* doc, const StyleSheet& sheet, QIODev
                 }
                 for (int i = 0; i < fragment.length(); ++i)
                     body += QStringLiteral("<img src=\"%1\" width=\"%2\" height=\"%3\" alt=\"\">")
-                                .arg(escaped(ref))
+                                .arg(pageText(ref))
                                 .arg(qRound(img.width()))
                                 .arg(qRound(img.height()));
                 empty = false;
@@ -160,7 +138,7 @@ bool HtmlWriter::write(const QTextDocument* doc, const StyleSheet& sheet, QIODev
             }
             const int style = sheet.hasTextStyle(textStyleOf(cf)) ? textStyleOf(cf) : 0;
             usedText.insert(style);
-            body += QStringLiteral("<span class=\"%1%2\">%3</span>").arg(ts).arg(style).arg(escaped(fragment.text()));
+            body += QStringLiteral("<span class=\"%1%2\">%3</span>").arg(ts).arg(style).arg(pageText(fragment.text()));
             empty = false;
         }
         if (empty)
@@ -169,10 +147,10 @@ bool HtmlWriter::write(const QTextDocument* doc, const StyleSheet& sheet, QIODev
     }
 
     QString page = QStringLiteral("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>%1</title>\n")
-                       .arg(escaped(options.title));
+                       .arg(pageText(options.title));
     if (!options.externalStyleSheet.isEmpty())
         page += QStringLiteral("<link rel=\"stylesheet\" type=\"text/css\" href=\"%1\">\n")
-                    .arg(escaped(options.externalStyleSheet));
+                    .arg(pageText(options.externalStyleSheet));
     page += QLatin1String("<style type=\"text/css\">\np { margin-top: 0; margin-bottom: 0; white-space: pre-wrap; }\n");
     if (options.externalStyleSheet.isEmpty()) {
         QList<int> text(usedText.begin(), usedText.end());
@@ -203,4 +181,55 @@ bool HtmlWriter::write(const QTextDocument* doc, const StyleSheet& sheet, QIODev
 bool HtmlWriter::write(const RichEditor& editor, QIODevice* out, const Options& options, QString* error)
 {
     return write(editor.document(), *editor.styles(), out, options, error);
+}
+
+QString HtmlWriter::escaped(const QString& text)
+{
+    QString out;
+    out.reserve(text.size() + 16);
+    for (QChar c : text) {
+        switch (c.unicode()) {
+        case '<':
+            out += QLatin1String("&lt;");
+            break;
+        case '>':
+            out += QLatin1String("&gt;");
+            break;
+        case '&':
+            out += QLatin1String("&amp;");
+            break;
+        case '"':
+            out += QLatin1String("&quot;");
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+QString HtmlWriter::cssFontFamily(const QString& name)
+{
+    // Names come from bodies: nothing in one may end the string, the rule or the style element.
+    QString out = QStringLiteral("'");
+    out.reserve(name.size() + 2);
+    for (QChar c : name) {
+        if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format || c == QChar::LineSeparator ||
+            c == QChar::ParagraphSeparator)
+            continue;
+        switch (c.unicode()) {
+        case '\'':
+        case '"':
+        case '\\':
+        case '<':
+        case '>':
+        case '{':
+        case '}':
+        case ';':
+            continue;
+        default:
+            out += c;
+        }
+    }
+    return out + QLatin1Char('\'');
 }

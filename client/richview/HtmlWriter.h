@@ -27,4 +27,12 @@ public:
     static bool write(const QTextDocument* doc, const StyleSheet& sheet, QIODevice* out, const Options& options,
                       QString* error = nullptr);
     static bool write(const RichEditor& editor, QIODevice* out, const Options& options, QString* error = nullptr);
+
+    // Text as HTML text or attribute value: less-than, greater-than, ampersand and double quote as
+    // character references.
+    static QString escaped(const QString& text);
+    // A font name as a quoted CSS string that stays one harmless word inside a style element:
+    // quotes, backslashes, angle brackets, braces, semicolons, line breaks and other control
+    // characters are dropped.
+    static QString cssFontFamily(const QString& name);
 };

@@ -4,6 +4,7 @@
 #include "ProjectData.h"
 #include "activity/ReportFragments.h"
 #include "app/TVellumark.h"
+#include "richview/HtmlWriter.h"
 #include "richview/RichEditor.h"
 
 #include <QAction>
@@ -220,8 +221,7 @@ void TestReport::bodiesInSharedFolder()
     QVERIFY(m);
     const QString page = s.run(m);
     QVERIFY(page.contains(">From the shared folder</span>"));
-    QVERIFY(
-        page.contains("<div>Document Not Found: " + ReportFragments::escaped(m->DocumentFilePath(missing)) + "</div>"));
+    QVERIFY(page.contains("<div>Document Not Found: " + HtmlWriter::escaped(m->DocumentFilePath(missing)) + "</div>"));
     QVERIFY(!page.contains("not read under this setting"));
 }
 

@@ -1,31 +1,15 @@
 // Creating documents from the outline's menu and the Create Document window: where they go, what
 // the row and the body hold, the flag that carries over, and what a refused or failed creation leaves.
-#include "ClientFixture.h"
-#include "ProjectData.h"
-#include "app/TVellumark.h"
+#include "DocumentSite.h"
 #include "documents/TForm_CreateRequirement.h"
-#include "richview/BodyFormat.h"
-#include "richview/RichEditor.h"
 
 #include <QAction>
-#include <QComboBox>
-#include <QDir>
-#include <QFile>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QSqlQuery>
-#include <QtTest>
 
 namespace {
-OutlineNode* findNode(const OutlineTree* tree, const QString& caption)
-{
-    for (OutlineNode* n = tree->rootNode(); n; n = OutlineTree::nextNode(n))
-        if (n->text(0) == caption)
-            return n;
-    return nullptr;
-}
-
 QStringList childCaptions(const QTreeWidgetItem* node)
 {
     QStringList out;
@@ -34,43 +18,12 @@ QStringList childCaptions(const QTreeWidgetItem* node)
     return out;
 }
 
-// The text of a stored body, paragraphs joined by new lines.
-QString bodyText(const QByteArray& bytes)
-{
-    Body body;
-    QString error;
-    if (!BodyReader::read(bytes, body, &error))
-        return "unreadable: " + error;
-    QStringList lines;
-    for (const BodyParagraph& p : body.paragraphs) {
-        QString line;
-        for (const BodyItem& item : p.items)
-            line += item.text;
-        lines << line;
-    }
-    return lines.join('\n');
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 // Plan > Chapters > 1 Doc > 1.1 Sub, 1.2 Sub.
-struct Site {
-    ClientFixture f;
-    ProjectData data{f.db};
-    int project = 0, chapters = 0, doc = 0, sub = 0;
-    QString documentsDir;
+struct Site : DocumentSite {
+    int doc = 0, sub = 0;
 
-    explicit Site(bool asFiles = false)
+    explicit Site(bool asFiles = false) : DocumentSite(asFiles)
     {
-        documentsDir = f.db.sharedDir() + "/documents";
-        QDir().mkpath(documentsDir);
-        f.db.exec("update global_settings set SaveAsFiles = " + QString(asFiles ? "1" : "0"));
-        project = data.project("Plan", "ADMIN", {"ADMIN"});
-        chapters = data.catagory(project, "Chapters");
         doc = data.document(chapters, 2, "1 Doc");
         sub = data.document(doc, 3, "1.1 Sub");
         data.document(doc, 3, "1.2 Sub");
@@ -78,24 +31,13 @@ struct Site {
 
     TVellumark* open()
     {
-        f.start();
-        f.writeSettings();
-        if (!f.login("ADMIN", "ADMIN"))
-            return nullptr;
-        TVellumark* m = f.main();
-        m->Combo_projects->setCurrentIndex(m->Combo_projects->findText("Plan"));
-        m->ExpandAll1Click();
+        TVellumark* m = DocumentSite::open();
+        if (m)
+            m->ExpandAll1Click();
         return m;
     }
 
     TForm_CreateRequirement* form() const { return f.windows->Form_CreateRequirement; }
-
-    void select(TVellumark* m, const QString& caption) const
-    {
-        OutlineNode* n = findNode(m->ProjectTree, caption);
-        QVERIFY2(n, qPrintable(caption));
-        m->ProjectTree->setCurrentItem(n);
-    }
 
     // Types a topic and a body into the open window, as a user does.
     void fill(const QString& topic, const QString& body) const
@@ -119,10 +61,6 @@ struct Site {
     int idOf(const QString& topic) const
     {
         return f.db.scalar("select RequirementID from requirements where RequirementName = :n", {{"n", topic}}).toInt();
-    }
-    QByteArray centralBody(int id) const
-    {
-        return f.db.scalar("select Document from req_objects where RequirementID = :id", {{"id", id}}).toByteArray();
     }
 };
 } // namespace
@@ -206,7 +144,7 @@ void TestCreation::placement()
     QCOMPARE(row.value(3).toString(), QString("ADMIN"));
     QVERIFY(row.value(4).toInt() >= 0 && row.value(4).toInt() <= 99999);
     QVERIFY(row.value(5).toDateTime() >= before && row.value(5).toDateTime() <= QDateTime::currentDateTime());
-    QCOMPARE(bodyText(s.centralBody(id)), QString("Typed body"));
+    QCOMPARE(bodyText(s.storedBody(id)), QString("Typed body"));
 
     // Appended last under its parent (the name would sort first), with the document pictures and no
     // mark; the selection and the panel stay where they were.
@@ -265,7 +203,7 @@ void TestCreation::flagCarriesOverWhileWindowStaysOpen()
                          {{"id", sibling}})
                  .toString(),
              QString("2/%1").arg(s.chapters));
-    QCOMPARE(bodyText(s.centralBody(sibling)), QString("kept"));
+    QCOMPARE(bodyText(s.storedBody(sibling)), QString("kept"));
     QVERIFY(!s.form()->isVisible());
     // Showing the window again starts empty.
     m->NewSubRequirement1->trigger();
@@ -333,7 +271,7 @@ void TestCreation::bothStores()
     QVERIFY(s.f.dialogs.messages.isEmpty());
     const int id = s.idOf("1.3 Stored");
     const QString file = s.documentsDir + QDir::separator() + QString::number(id) + ".rvf";
-    const QByteArray stored = asFiles ? readFile(file) : s.centralBody(id);
+    const QByteArray stored = asFiles ? readFile(file) : s.storedBody(id);
     QCOMPARE(bodyText(stored), QString("Stored text"));
     QCOMPARE(s.count("req_objects"), asFiles ? 0 : 1);
     QCOMPARE(QFile::exists(file), asFiles);
@@ -384,7 +322,7 @@ void TestCreation::refusedWithoutCategoryOrDocument()
     s.select(m, "  ...Chapters");
     s.form()->Button1->click();
     QCOMPARE(s.count("requirements"), documents + 1);
-    QCOMPARE(bodyText(s.centralBody(s.idOf("Nowhere"))), QString("body"));
+    QCOMPARE(bodyText(s.storedBody(s.idOf("Nowhere"))), QString("body"));
 }
 
 void TestCreation::failedCreationLeavesNothing_data()

@@ -1,18 +1,11 @@
 // Document history: the versions a save replaces (both stores), the notice when a save replaces
 // another user's newer version, the History tab (list, viewer, restore, compare), the cap on
 // versions, failed saves, "Also open by", and databases made before the history tables.
-#include "ClientFixture.h"
-#include "ProjectData.h"
-#include "app/TVellumark.h"
+#include "DocumentSite.h"
 #include "history/History.h"
 #include "login/TLog_Form.h"
-#include "richview/BodyFormat.h"
-#include "richview/RichEditor.h"
 
 #include <QAction>
-#include <QComboBox>
-#include <QDir>
-#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -22,17 +15,8 @@
 #include <QTabWidget>
 #include <QTextBlock>
 #include <QTreeWidget>
-#include <QtTest>
 
 namespace {
-QByteArray bodyWithText(const QString& text)
-{
-    StyleSheet sheet = StyleSheet::createDefault();
-    RichEditor editor(&sheet);
-    editor.addLine(text, 1);
-    return editor.saveBody();
-}
-
 // A body of many short paragraphs, just under `bytes` long.
 QByteArray bodyOfSize(qint64 bytes)
 {
@@ -46,42 +30,6 @@ QByteArray bodyOfSize(qint64 bytes)
     const qint64 step = BodyWriter::write(body).size() - one;
     body.paragraphs.fill(p, 1 + (bytes - one) / step);
     return BodyWriter::write(body);
-}
-
-QString bodyText(const QByteArray& bytes)
-{
-    Body body;
-    QString error;
-    if (!BodyReader::read(bytes, body, &error))
-        return "unreadable: " + error;
-    QStringList lines;
-    for (const BodyParagraph& p : body.paragraphs) {
-        QString line;
-        for (const BodyItem& item : p.items)
-            line += item.text;
-        lines << line;
-    }
-    return lines.join('\n');
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-OutlineNode* findNode(const OutlineTree* tree, const QString& caption)
-{
-    for (OutlineNode* n = tree->rootNode(); n; n = OutlineTree::nextNode(n))
-        if (n->text(0) == caption)
-            return n;
-    return nullptr;
-}
-
-void typeInto(RichEditor* editor, const QString& text)
-{
-    editor->moveCursor(QTextCursor::End);
-    QTest::keyClicks(editor, text);
 }
 
 void replaceText(RichEditor* editor, const QString& text)
@@ -99,47 +47,16 @@ struct Version {
 };
 
 // A project with one category of two documents (owned by ADMIN), with users BOB and CAROL.
-struct Site {
-    ClientFixture f;
-    ProjectData data{f.db};
-    int project = 0, catagory = 0, first = 0, second = 0;
-    QString documentsDir;
-    bool asFiles;
+struct Site : DocumentSite {
+    int first = 0, second = 0;
     std::vector<std::unique_ptr<AppWindows>> others;
 
-    explicit Site(bool files = false) : asFiles(files)
+    explicit Site(bool asFiles = false) : DocumentSite(asFiles, {"BOB", "CAROL"})
     {
-        documentsDir = f.db.sharedDir() + "/documents";
-        QDir().mkpath(documentsDir);
-        f.db.exec("update global_settings set SaveAsFiles = " + QString(asFiles ? "1" : "0"));
-        f.addUser("BOB", "pw");
-        f.addUser("CAROL", "pw");
-        project = data.project("Plan", "ADMIN", {"ADMIN", "BOB", "CAROL"});
-        catagory = data.catagory(project, "Chapters");
-        first = data.document(catagory, 2, "First");
-        second = data.document(catagory, 2, "Second");
+        first = data.document(chapters, 2, "First");
+        second = data.document(chapters, 2, "Second");
         storeBody(first, bodyWithText("First body"));
         storeBody(second, bodyWithText("Second body"));
-    }
-
-    void storeBody(int id, const QByteArray& bytes) const
-    {
-        if (asFiles) {
-            QFile file(documentsDir + "/" + QString::number(id) + ".rvf");
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(bytes);
-        }
-        else {
-            f.db.exec("delete from req_objects where RequirementID = :id", {{"id", id}});
-            f.db.exec("insert into req_objects (RequirementID, Document) values (:id, :d)", {{"id", id}, {"d", bytes}});
-        }
-    }
-
-    QByteArray storedBody(int id) const
-    {
-        if (asFiles)
-            return readFile(documentsDir + "/" + QString::number(id) + ".rvf");
-        return f.db.scalar("select Document from req_objects where RequirementID = :id", {{"id", id}}).toByteArray();
     }
 
     QList<Version> versions(int id) const
@@ -165,34 +82,11 @@ struct Site {
         return out;
     }
 
-    static bool openProject(AppWindows& app, const QString& user)
-    {
-        if (!ClientFixture::login(app, user, user == "ADMIN" ? "ADMIN" : "pw"))
-            return false;
-        TVellumark* m = app.Vellumark;
-        m->Combo_projects->setCurrentIndex(m->Combo_projects->findText("Plan"));
-        return m->ProjectTree->rootNode() != nullptr;
-    }
-
-    TVellumark* open(const QString& user = "ADMIN")
-    {
-        f.start();
-        f.writeSettings();
-        return openProject(*f.windows, user) ? f.main() : nullptr;
-    }
-
     // Another workstation on the same database.
     TVellumark* openAnother(const QString& user)
     {
         others.push_back(f.startAnother());
         return openProject(*others.back(), user) ? others.back()->Vellumark : nullptr;
-    }
-
-    static void select(TVellumark* m, const QString& caption)
-    {
-        OutlineNode* n = findNode(m->ProjectTree, caption);
-        QVERIFY2(n, qPrintable(caption));
-        m->ProjectTree->setCurrentItem(n);
     }
 };
 

@@ -1,29 +1,14 @@
 // Renaming, re-owning, deleting and moving documents.
-#include "ClientFixture.h"
-#include "ProjectData.h"
-#include "app/TVellumark.h"
+#include "DocumentSite.h"
 #include "db/Query.h"
-#include "richview/RichEditor.h"
 
 #include <QAction>
-#include <QComboBox>
-#include <QDir>
-#include <QFile>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QSqlQuery>
 #include <QTabWidget>
-#include <QtTest>
 
 namespace {
-OutlineNode* findNode(const OutlineTree* tree, const QString& caption)
-{
-    for (OutlineNode* n = tree->rootNode(); n; n = OutlineTree::nextNode(n))
-        if (n->text(0) == caption)
-            return n;
-    return nullptr;
-}
-
 // The outline as one line: each node's caption (without the category prefix) followed by its
 // children in brackets, e.g. "Plan[Annex[3 Doc], Chapters]".
 QString shape(const QTreeWidgetItem* node)
@@ -44,33 +29,18 @@ QString shape(const OutlineTree* tree)
     return tree->rootNode() ? shape(tree->rootNode()) : QString();
 }
 
-QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 const QStringList DocumentTables{"requirements", "req_objects", "req_messages", "msg_state", "attachments"};
 
 // Plan
 //   ...Annex     3 Doc (with messages)
 //   ...Chapters  1 Doc > 1.1 Sub > 1.1.1 Deep, 1.2 Sub;  2 Doc (BOB's)
 // "1 Doc" has the key of "Chapters", so "2 Doc" has a ParentID equal to it at level 2.
-struct Site {
-    ClientFixture f;
-    ProjectData data{f.db};
-    int project = 0, chapters = 0, annex = 0;
+struct Site : DocumentSite {
+    int annex = 0;
     QMap<QString, int> ids;
-    QString documentsDir;
 
-    explicit Site(bool asFiles = false)
+    explicit Site(bool asFiles = false) : DocumentSite(asFiles, {"BOB"})
     {
-        documentsDir = f.db.sharedDir() + "/documents";
-        QDir().mkpath(documentsDir);
-        f.db.exec("update global_settings set SaveAsFiles = " + QString(asFiles ? "1" : "0"));
-        f.addUser("BOB", "pw");
-        project = data.project("Plan", "ADMIN", {"ADMIN", "BOB"});
-        chapters = data.catagory(project, "Chapters");
         ids["1 Doc"] = data.document(chapters, 2, "1 Doc");
         ids["1.1 Sub"] = data.document(ids["1 Doc"], 3, "1.1 Sub");
         ids["1.1.1 Deep"] = data.document(ids["1.1 Sub"], 4, "1.1.1 Deep");
@@ -79,12 +49,12 @@ struct Site {
         annex = data.catagory(project, "Annex");
         ids["3 Doc"] = data.document(annex, 2, "3 Doc", 1, 0);
         for (auto it = ids.cbegin(); it != ids.cend(); ++it)
-            addDependentRows(it.value(), asFiles);
+            addDependentRows(it.value());
     }
 
     // A body (in the database and as a file), a message with its read state, an attachment and an
     // activity entry.
-    void addDependentRows(int id, bool asFiles) const
+    void addDependentRows(int id) const
     {
         StyleSheet sheet = StyleSheet::createDefault();
         RichEditor editor(&sheet);
@@ -98,7 +68,7 @@ struct Site {
         f.db.exec("insert into attachments (RequirementID, Link) values (:id, 'http://example.org')", key);
         f.db.exec("insert into activity_log (Note, DocumentID) values ('UPD_DOC', :id)", key);
         if (asFiles) {
-            QFile file(documentsDir + "/" + QString::number(id) + ".rvf");
+            QFile file(bodyFile(id));
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(body);
         }
@@ -137,21 +107,10 @@ struct Site {
 
     TVellumark* open(const QString& user = "ADMIN")
     {
-        f.start();
-        f.writeSettings();
-        if (!f.login(user, user == "ADMIN" ? "ADMIN" : "pw"))
-            return nullptr;
-        TVellumark* m = f.main();
-        m->Combo_projects->setCurrentIndex(m->Combo_projects->findText("Plan"));
-        m->ExpandAll1Click();
+        TVellumark* m = DocumentSite::open(user);
+        if (m)
+            m->ExpandAll1Click();
         return m;
-    }
-
-    void select(TVellumark* m, const QString& caption) const
-    {
-        OutlineNode* n = findNode(m->ProjectTree, caption);
-        QVERIFY2(n, qPrintable(caption));
-        m->ProjectTree->setCurrentItem(n);
     }
 };
 

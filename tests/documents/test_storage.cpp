@@ -1,125 +1,26 @@
 // Loading a document into the panel and saving it back: the row, the body in either store, the
 // activity entry, the owner rule, and what happens when a write fails.
-#include "ClientFixture.h"
-#include "ProjectData.h"
-#include "app/TVellumark.h"
-#include "richview/BodyFormat.h"
-#include "richview/RichEditor.h"
+#include "DocumentSite.h"
 
 #include <QAction>
-#include <QComboBox>
-#include <QDir>
-#include <QFile>
 #include <QLineEdit>
 #include <QToolButton>
-#include <QtTest>
 
 namespace {
-QByteArray bodyWithText(const QString& text)
-{
-    StyleSheet sheet = StyleSheet::createDefault();
-    RichEditor editor(&sheet);
-    editor.addLine(text, 1);
-    return editor.saveBody();
-}
-
-// The text of a stored body, paragraphs joined by new lines.
-QString bodyText(const QByteArray& bytes)
-{
-    Body body;
-    QString error;
-    if (!BodyReader::read(bytes, body, &error))
-        return "unreadable: " + error;
-    QStringList lines;
-    for (const BodyParagraph& p : body.paragraphs) {
-        QString line;
-        for (const BodyItem& item : p.items)
-            line += item.text;
-        lines << line;
-    }
-    return lines.join('\n');
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-OutlineNode* findNode(const OutlineTree* tree, const QString& caption)
-{
-    for (OutlineNode* n = tree->rootNode(); n; n = OutlineTree::nextNode(n))
-        if (n->text(0) == caption)
-            return n;
-    return nullptr;
-}
-
 // A project with one category holding two documents, with bodies in the store the site uses.
-struct Site {
-    ClientFixture f;
-    ProjectData data{f.db};
-    int project = 0, catagory = 0, first = 0, second = 0;
-    QString documentsDir;
+struct Site : DocumentSite {
+    int first = 0, second = 0;
 
-    explicit Site(bool asFiles, const QString& secondOwner = "ADMIN")
+    explicit Site(bool asFiles, const QString& secondOwner = "ADMIN") : DocumentSite(asFiles, {"BOB"})
     {
-        documentsDir = f.db.sharedDir() + "/documents";
-        QDir().mkpath(documentsDir);
-        f.db.exec("update global_settings set SaveAsFiles = " + QString(asFiles ? "1" : "0"));
-        f.addUser("BOB", "pw");
-        project = data.project("Plan", "ADMIN", {"BOB", "ADMIN"});
-        catagory = data.catagory(project, "Chapters");
-        first = data.document(catagory, 2, "First");
-        second = data.document(catagory, 2, "Second", 0, 0, secondOwner);
-        storeBody(first, bodyWithText("First body"), asFiles);
-        storeBody(second, bodyWithText("Second body"), asFiles);
-    }
-
-    void storeBody(int id, const QByteArray& bytes, bool asFiles) const
-    {
-        if (asFiles) {
-            QFile file(documentsDir + "/" + QString::number(id) + ".rvf");
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(bytes);
-        }
-        else {
-            f.db.exec("insert into req_objects (RequirementID, Document) values (:id, :d)", {{"id", id}, {"d", bytes}});
-        }
-    }
-
-    QByteArray storedBody(int id, bool asFiles) const
-    {
-        if (asFiles)
-            return readFile(documentsDir + "/" + QString::number(id) + ".rvf");
-        return f.db.scalar("select Document from req_objects where RequirementID = :id", {{"id", id}}).toByteArray();
+        first = data.document(chapters, 2, "First");
+        second = data.document(chapters, 2, "Second", 0, 0, secondOwner);
+        storeBody(first, bodyWithText("First body"));
+        storeBody(second, bodyWithText("Second body"));
     }
 
     int updates() const { return f.db.scalar("select count(*) from activity_log where Note = 'UPD_DOC'").toInt(); }
-
-    TVellumark* open(const QString& user = "ADMIN")
-    {
-        f.start();
-        f.writeSettings();
-        if (!f.login(user, user == "ADMIN" ? "ADMIN" : "pw"))
-            return nullptr;
-        TVellumark* m = f.main();
-        m->Combo_projects->setCurrentIndex(m->Combo_projects->findText("Plan"));
-        return m;
-    }
-
-    void select(TVellumark* m, const QString& caption) const
-    {
-        OutlineNode* n = findNode(m->ProjectTree, caption);
-        QVERIFY2(n, qPrintable(caption));
-        m->ProjectTree->setCurrentItem(n);
-    }
 };
-
-void typeInto(RichEditor* editor, const QString& text)
-{
-    editor->moveCursor(QTextCursor::End);
-    QTest::keyClicks(editor, text);
-}
 } // namespace
 
 class TestStorage : public QObject {
@@ -152,7 +53,7 @@ void TestStorage::loadEditAndSave()
     Site s(asFiles);
     TVellumark* m = s.open();
     QVERIFY(m);
-    const QByteArray secondBefore = s.storedBody(s.second, asFiles);
+    const QByteArray secondBefore = s.storedBody(s.second);
 
     s.select(m, "First");
     QCOMPARE(m->CurrentDocumentID, s.first);
@@ -174,9 +75,9 @@ void TestStorage::loadEditAndSave()
     typeInto(m->RichEdit1, " and more");
     QVERIFY(m->RichEdit1->isModified());
     s.select(m, "  ...Chapters"); // leaving the document saves it
-    QCOMPARE(bodyText(s.storedBody(s.second, asFiles)), QString("Second body and more"));
-    QCOMPARE(s.storedBody(s.first, asFiles), bodyWithText("First body"));
-    QVERIFY(s.storedBody(s.second, asFiles) != secondBefore);
+    QCOMPARE(bodyText(s.storedBody(s.second)), QString("Second body and more"));
+    QCOMPARE(s.storedBody(s.first), bodyWithText("First body"));
+    QVERIFY(s.storedBody(s.second) != secondBefore);
     QCOMPARE(s.updates(), 1);
     QCOMPARE(
         s.f.db.scalar("select ModifiedBy from requirements where RequirementID = :id", {{"id", s.second}}).toString(),
@@ -201,14 +102,14 @@ void TestStorage::topicOnlySavesRepeat()
     TVellumark* m = s.open();
     QVERIFY(m);
     s.select(m, "First");
-    const QByteArray body = s.storedBody(s.first, false);
+    const QByteArray body = s.storedBody(s.first);
     m->Edit_RequireMentName->selectAll();
     QTest::keyClicks(m->Edit_RequireMentName, "Renamed");
     m->Save1->trigger();
     QCOMPARE(s.f.db.scalar("select RequirementName from requirements where RequirementID = :id", {{"id", s.first}})
                  .toString(),
              QString("Renamed"));
-    QCOMPARE(s.storedBody(s.first, false), body);
+    QCOMPARE(s.storedBody(s.first), body);
     QCOMPARE(s.updates(), 1);
     // The topic stays marked as changed until another document loads, so each save logs again.
     m->btnSave->click();
@@ -241,7 +142,7 @@ void TestStorage::ownerRule()
     QVERIFY(m->RichEdit1->isEnabled());
     typeInto(m->RichEdit1, "!");
     m->Save1->trigger();
-    QCOMPARE(bodyText(s.storedBody(s.second, false)), QString("Second body!"));
+    QCOMPARE(bodyText(s.storedBody(s.second)), QString("Second body!"));
     QCOMPARE(s.f.db.scalar("select owner from requirements where RequirementID = :id", {{"id", s.second}}).toString(),
              QString("bob"));
 }
@@ -312,7 +213,7 @@ void TestStorage::failedSaveKeepsChanges()
     TVellumark* m = s.open();
     QVERIFY(m);
     s.select(m, "First");
-    const QByteArray before = s.storedBody(s.first, asFiles);
+    const QByteArray before = s.storedBody(s.first);
     m->Edit_RequireMentName->selectAll();
     QTest::keyClicks(m->Edit_RequireMentName, "Renamed");
 
@@ -352,11 +253,11 @@ void TestStorage::failedSaveKeepsChanges()
                  .toString(),
              QString("First"));
     if (fault != "no row")
-        QCOMPARE(s.storedBody(s.first, asFiles), before);
+        QCOMPARE(s.storedBody(s.first), before);
 
     // The next save tries again and, with the fault gone, stores everything.
     if (fault == "no row")
-        s.storeBody(s.first, before, false);
+        s.storeBody(s.first, before);
     else if (fault == "temp")
         QVERIFY(QDir(m->WorkDir + "prmOut.rvf").removeRecursively());
     else if (fault == "folder")
@@ -367,7 +268,7 @@ void TestStorage::failedSaveKeepsChanges()
     QCOMPARE(s.f.dialogs.errors.size(), 1);
     QVERIFY(!m->RichEdit1->isModified());
     QCOMPARE(s.updates(), 1);
-    QCOMPARE(bodyText(s.storedBody(s.first, asFiles)), QString("First bodyx"));
+    QCOMPARE(bodyText(s.storedBody(s.first)), QString("First bodyx"));
 }
 
 void TestStorage::unreadableBodyIsNotOverwritten()
@@ -381,7 +282,7 @@ void TestStorage::unreadableBodyIsNotOverwritten()
     QVERIFY(!m->RichEdit1->isEnabled());
     m->Save1->trigger();
     s.select(m, "Second");
-    QCOMPARE(s.storedBody(s.first, false), QByteArray("not a body"));
+    QCOMPARE(s.storedBody(s.first), QByteArray("not a body"));
 }
 
 void TestStorage::pendingChangesSavedWhenLeaving()
@@ -392,7 +293,7 @@ void TestStorage::pendingChangesSavedWhenLeaving()
     s.select(m, "First");
     typeInto(m->RichEdit1, " before log off");
     m->Loggoff1->trigger();
-    QCOMPARE(bodyText(s.storedBody(s.first, false)), QString("First body before log off"));
+    QCOMPARE(bodyText(s.storedBody(s.first)), QString("First body before log off"));
     QCOMPARE(m->RichEdit1->toPlainText(), QString());
     QCOMPARE(m->CurrentDocumentID, 0);
 
@@ -402,7 +303,7 @@ void TestStorage::pendingChangesSavedWhenLeaving()
     s.select(m, "Second");
     typeInto(m->RichEdit1, " before exit");
     m->close();
-    QCOMPARE(bodyText(s.storedBody(s.second, false)), QString("Second body before exit"));
+    QCOMPARE(bodyText(s.storedBody(s.second)), QString("Second body before exit"));
     QCOMPARE(s.updates(), 2);
     QVERIFY(s.f.dialogs.messages.isEmpty());
 }

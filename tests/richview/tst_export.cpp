@@ -221,6 +221,47 @@ private slots:
         QCOMPARE(formatOf(back, "Heading").foreground().color(), QColor(0, 0, 255));
     }
 
+    // Font names come from bodies and go into the page's style element: whatever they hold, the
+    // name stays one quoted string and the element ends only where the writer ends it.
+    void htmlFontNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("family");
+        QTest::newRow("plain") << "Courier New"
+                               << "'Courier New'";
+        QTest::newRow("apostrophe") << "O'Brien Sans"
+                                    << "'OBrien Sans'";
+        QTest::newRow("double quote and backslash") << "A\"B\\C"
+                                                    << "'ABC'";
+        QTest::newRow("end of the style element") << "Arial'; } </style><script>alert(2)</script><style> p { x: \"\\"
+                                                  << "'Arial  /stylescriptalert(2)/scriptstyle p  x: '";
+        QTest::newRow("line breaks and controls")
+            << QString("Line\nBreak\r\tEnd") + QChar(QChar::LineSeparator) + QChar(QChar::ParagraphSeparator) + "!"
+            << "'LineBreakEnd!'";
+    }
+
+    void htmlFontNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, family);
+        StyleSheet withName = StyleSheet::createDefault();
+        TextStyle s = withName.textStyle(0);
+        s.fontName = name;
+        const int style = withName.addTextStyle(s);
+        RichEditor named(&withName);
+        named.addLine("named", style);
+        QBuffer out;
+        out.open(QIODevice::WriteOnly);
+        QVERIFY(HtmlWriter::write(named, &out, {}));
+        const QString page = QString::fromUtf8(out.data());
+        QVERIFY2(page.contains(QStringLiteral(".ts%1 { font-family: %2; font-size:").arg(style).arg(family)),
+                 qPrintable(page));
+        QCOMPARE(page.count("<style", Qt::CaseInsensitive), 1);
+        QCOMPARE(page.count("</style>", Qt::CaseInsensitive), 1);
+        QVERIFY(!page.contains("<script", Qt::CaseInsensitive));
+        QCOMPARE(page.count('{'), page.count('}'));
+    }
+
     void htmlPictureFiles()
     {
         QTemporaryDir dir;
