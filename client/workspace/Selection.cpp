@@ -68,6 +68,15 @@ void TVellumark::ShowProjectInfo(int projectID)
             ProjectName->setText(q.text("ProjectName"));
             ProjectDescription->document()->setModified(false);
         }
+        else {
+            // No such project (a name that matches none, or deleted elsewhere since the list was
+            // read): show nothing rather than the project shown before, whose manager could
+            // otherwise edit fields that no longer belong to anything.
+            ProjectDescription->clear();
+            ProjectManager->setEditText(QString());
+            ProjectName->setText(QString()); // clear() would mark it as edited
+            ProjectDescription->document()->setModified(false);
+        }
     }
     // Only the project's manager may edit the panel; the administrator role gives no right here.
     IsProjectManager = ProjectManager->currentText().toUpper() == CurrentUser.toUpper();

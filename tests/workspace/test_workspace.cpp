@@ -459,6 +459,12 @@ void TestWorkspace::typedNameOpensOnEnterOrLeavingTheBox()
     QCOMPARE(describe(m->ProjectTree), QStringList{"Zeta"});
     QCOMPARE(m->CurrentProjectID, 0);
     QCOMPARE(m->ProjectTree->currentNode(), m->ProjectTree->rootNode());
+    // No project behind the name (typed, or deleted on another workstation since the list was read):
+    // the panel keeps nothing of the project shown before, and offers nothing to edit.
+    QCOMPARE(m->ProjectName->text(), QString());
+    QCOMPARE(m->ProjectDescription->toPlainText(), QString());
+    QCOMPARE(m->ProjectManager->currentText(), QString());
+    QVERIFY(!m->ProjectName->isEnabled() && !m->ProjectManager->isEnabled());
 
     // Choosing from the list opens at once, also the entry that was current before the typing.
     choose(m, "Beta");
@@ -473,7 +479,7 @@ void TestWorkspace::typedNameOpensOnEnterOrLeavingTheBox()
     const QRect item = list->visualRect(box->model()->index(box->findText("Beta"), 0));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, item.center());
     QCOMPARE(m->CurrentProjectID, beta);
-    QVERIFY(f.dialogs.messages.isEmpty());
+    QVERIFY2(f.dialogs.messages.isEmpty(), qPrintable(f.dialogs.messages.join(" | ")));
 }
 
 void TestWorkspace::catagoryNodeWithoutRecordShowsNothing()
