@@ -40,8 +40,7 @@ void Query::setSql(const QString& sql)
 {
     m_sql = sql;
     m_values.clear();
-    m_rows.clear();
-    m_row = 0;
+    close();
 }
 
 void Query::bind(const QString& name, const QVariant& value)
@@ -101,7 +100,10 @@ void Query::exec()
 
 void Query::close()
 {
-    m_rows.clear();
+    m_columns.clear();
+    m_names.clear();
+    m_cells = {};
+    m_rowCount = 0;
     m_row = 0;
 }
 
@@ -149,8 +151,17 @@ void Query::run(bool wantRows)
     m_rowsAffected = q.numRowsAffected();
     m_lastInsertId = q.lastInsertId().toLongLong();
     if (wantRows) {
-        while (q.next())
-            m_rows.append(q.record());
+        m_columns = q.record();
+        const int columns = m_columns.count();
+        for (int i = 0; i < columns; ++i)
+            m_names << m_columns.fieldName(i);
+        if (q.size() > 0)
+            m_cells.reserve(q.size() * columns);
+        while (q.next()) {
+            for (int i = 0; i < columns; ++i)
+                m_cells.append(q.value(i));
+            ++m_rowCount;
+        }
         if (q.lastError().isValid()) {
             close();
             const int code = q.lastError().nativeErrorCode().toInt();
@@ -160,22 +171,34 @@ void Query::run(bool wantRows)
     }
 }
 
+int Query::column(const QString& field) const
+{
+    // QSqlRecord::indexOf copies every field it passes; a plain name needs no more than a compare.
+    for (int i = 0, n = int(m_names.size()); i < n; ++i)
+        if (m_names.at(i).compare(field, Qt::CaseInsensitive) == 0)
+            return i;
+    return field.contains('.') ? m_columns.indexOf(field) : -1; // table.column
+}
+
 QVariant Query::value(const QString& field) const
 {
     if (eof())
         throw DatabaseError(QStringLiteral("No current row to read field '%1' from.").arg(field));
-    const QSqlRecord& r = m_rows.at(m_row);
-    const int i = r.indexOf(field);
+    const int i = column(field);
     if (i < 0)
         throw DatabaseError(QStringLiteral("Field '%1' not found").arg(field));
-    return r.value(i);
+    return m_cells.at(m_row * m_names.size() + i);
 }
 
 QSqlRecord Query::record() const
 {
     if (eof())
         throw DatabaseError(QStringLiteral("No current row to read."));
-    return m_rows.at(m_row);
+    QSqlRecord r = m_columns;
+    const qsizetype first = m_row * r.count();
+    for (int i = 0, n = r.count(); i < n; ++i)
+        r.setValue(i, m_cells.at(first + i));
+    return r;
 }
 
 bool Query::isNull(const QString& field) const
