@@ -62,6 +62,13 @@ public:
     QByteArray bytes(const QString& field) const;
     QVariant value(const QString& field) const; // raw, NULL allowed
     bool isNull(const QString& field) const;
+    // The same by column index, for loops over many rows: column() looks the name up once.
+    int column(const QString& field) const;
+    QString text(int column) const;
+    qint64 integer(int column) const;
+    double number(int column) const;
+    QDateTime dateTime(int column) const;
+    QVariant value(int column) const;
     // The whole current row with its columns' descriptions, for copying it out.
     QSqlRecord record() const;
 
@@ -71,7 +78,7 @@ public:
 private:
     void run(bool wantRows);
     QVariant checkedValue(const QString& field, const char* kind) const;
-    int column(const QString& field) const;
+    QVariant checkedValue(int column, const char* kind) const;
 
     Database& m_db;
     QString m_sql;

@@ -8,6 +8,7 @@
 #include "workspace/NodeRecords.h"
 
 #include <QTreeWidget>
+#include <utility>
 #include <variant>
 
 class OutlineNode : public QTreeWidgetItem {
@@ -39,8 +40,8 @@ public:
     const TProjRec* projRec() const { return std::get_if<TProjRec>(&m_record); }
     TReqRec* reqRec() { return std::get_if<TReqRec>(&m_record); }
     const TReqRec* reqRec() const { return std::get_if<TReqRec>(&m_record); }
-    void setRecord(const TProjRec& rec) { m_record = rec; }
-    void setRecord(const TReqRec& rec) { m_record = rec; }
+    void setRecord(TProjRec rec) { m_record = std::move(rec); }
+    void setRecord(TReqRec rec) { m_record = std::move(rec); }
 
     OutlineNode* parentNode() const { return from(parent()); }
     OutlineNode* childNode(int i) const { return from(child(i)); }
