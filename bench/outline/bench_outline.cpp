@@ -13,6 +13,7 @@
 #include "ProjectData.h"
 #include "app/TVellumark.h"
 #include "db/Query.h"
+#include "platform/TimeZone.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -330,6 +331,7 @@ int large()
 
 int main(int argc, char** argv)
 {
+    pinLocalTimeZone(); // as the client's main() does
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

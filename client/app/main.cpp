@@ -1,10 +1,12 @@
 #include "app/AppWindows.h"
 #include "platform/Guard.h"
+#include "platform/TimeZone.h"
 
 #include <QApplication>
 
 int main(int argc, char* argv[])
 {
+    pinLocalTimeZone();
     QApplication app(argc, argv);
     QApplication::setApplicationName("Vellumark");
     QApplication::setOrganizationName("Vellumark");

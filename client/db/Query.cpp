@@ -40,8 +40,7 @@ void Query::setSql(const QString& sql)
 {
     m_sql = sql;
     m_values.clear();
-    m_rows.clear();
-    m_row = 0;
+    close();
 }
 
 void Query::bind(const QString& name, const QVariant& value)
@@ -101,7 +100,10 @@ void Query::exec()
 
 void Query::close()
 {
-    m_rows.clear();
+    m_columns.clear();
+    m_names.clear();
+    m_cells = {};
+    m_rowCount = 0;
     m_row = 0;
 }
 
@@ -149,8 +151,17 @@ void Query::run(bool wantRows)
     m_rowsAffected = q.numRowsAffected();
     m_lastInsertId = q.lastInsertId().toLongLong();
     if (wantRows) {
-        while (q.next())
-            m_rows.append(q.record());
+        m_columns = q.record();
+        const int columns = m_columns.count();
+        for (int i = 0; i < columns; ++i)
+            m_names << m_columns.fieldName(i);
+        if (q.size() > 0)
+            m_cells.reserve(q.size() * columns);
+        while (q.next()) {
+            for (int i = 0; i < columns; ++i)
+                m_cells.append(q.value(i));
+            ++m_rowCount;
+        }
         if (q.lastError().isValid()) {
             close();
             const int code = q.lastError().nativeErrorCode().toInt();
@@ -160,22 +171,43 @@ void Query::run(bool wantRows)
     }
 }
 
+int Query::column(const QString& field) const
+{
+    // QSqlRecord::indexOf copies every field it passes; a plain name needs no more than a compare.
+    for (int i = 0, n = int(m_names.size()); i < n; ++i)
+        if (m_names.at(i).compare(field, Qt::CaseInsensitive) == 0)
+            return i;
+    const int i = field.contains('.') ? m_columns.indexOf(field) : -1; // table.column
+    if (i < 0)
+        throw DatabaseError(QStringLiteral("Field '%1' not found").arg(field));
+    return i;
+}
+
 QVariant Query::value(const QString& field) const
 {
     if (eof())
         throw DatabaseError(QStringLiteral("No current row to read field '%1' from.").arg(field));
-    const QSqlRecord& r = m_rows.at(m_row);
-    const int i = r.indexOf(field);
-    if (i < 0)
-        throw DatabaseError(QStringLiteral("Field '%1' not found").arg(field));
-    return r.value(i);
+    return m_cells.at(m_row * m_names.size() + column(field));
+}
+
+QVariant Query::value(int column) const
+{
+    if (column < 0 || column >= m_names.size())
+        throw DatabaseError(QStringLiteral("The result has no column %1.").arg(column));
+    if (eof())
+        throw DatabaseError(QStringLiteral("No current row to read field '%1' from.").arg(m_names.at(column)));
+    return m_cells.at(m_row * m_names.size() + column);
 }
 
 QSqlRecord Query::record() const
 {
     if (eof())
         throw DatabaseError(QStringLiteral("No current row to read."));
-    return m_rows.at(m_row);
+    QSqlRecord r = m_columns;
+    const qsizetype first = m_row * r.count();
+    for (int i = 0, n = r.count(); i < n; ++i)
+        r.setValue(i, m_cells.at(first + i));
+    return r;
 }
 
 bool Query::isNull(const QString& field) const
@@ -183,18 +215,17 @@ bool Query::isNull(const QString& field) const
     return value(field).isNull();
 }
 
-QVariant Query::checkedValue(const QString& field, const char* kind) const
+namespace {
+QVariant notNull(const QVariant& v, const QString& field, const char* kind)
 {
-    const QVariant v = value(field);
     if (v.isNull())
         throw ConversionError(
             QStringLiteral("Could not convert the NULL value of field '%1' into %2").arg(field, QLatin1String(kind)));
     return v;
 }
 
-QString Query::text(const QString& field) const
+QString asText(const QVariant& v)
 {
-    const QVariant v = checkedValue(field, "text");
     if (v.typeId() == QMetaType::QDateTime)
         return QLocale::system().toString(v.toDateTime(), QLocale::ShortFormat);
     if (v.typeId() == QMetaType::QDate)
@@ -202,9 +233,8 @@ QString Query::text(const QString& field) const
     return v.toString();
 }
 
-qint64 Query::integer(const QString& field) const
+qint64 asInteger(const QVariant& v)
 {
-    const QVariant v = checkedValue(field, "an integer");
     bool ok = false;
     const qint64 n = v.toLongLong(&ok);
     if (!ok)
@@ -212,9 +242,8 @@ qint64 Query::integer(const QString& field) const
     return n;
 }
 
-double Query::number(const QString& field) const
+double asNumber(const QVariant& v)
 {
-    const QVariant v = checkedValue(field, "a number");
     if (v.typeId() == QMetaType::QDateTime) { // date-times read as numbers count days, as the desktop does
         const QDateTime epoch(QDate(1899, 12, 30), QTime(0, 0));
         return epoch.msecsTo(v.toDateTime()) / 86400000.0;
@@ -226,13 +255,64 @@ double Query::number(const QString& field) const
     return d;
 }
 
-QDateTime Query::dateTime(const QString& field) const
+QDateTime asDateTime(const QVariant& v)
 {
-    const QVariant v = checkedValue(field, "a date-time");
     const QDateTime dt = v.toDateTime();
     if (!dt.isValid())
         throw ConversionError(QStringLiteral("'%1' is not a valid date and time").arg(v.toString()));
     return dt;
+}
+} // namespace
+
+QVariant Query::checkedValue(const QString& field, const char* kind) const
+{
+    return notNull(value(field), field, kind);
+}
+
+QVariant Query::checkedValue(int column, const char* kind) const
+{
+    const QVariant v = value(column);
+    return notNull(v, m_names.at(column), kind);
+}
+
+QString Query::text(const QString& field) const
+{
+    return asText(checkedValue(field, "text"));
+}
+
+QString Query::text(int column) const
+{
+    return asText(checkedValue(column, "text"));
+}
+
+qint64 Query::integer(const QString& field) const
+{
+    return asInteger(checkedValue(field, "an integer"));
+}
+
+qint64 Query::integer(int column) const
+{
+    return asInteger(checkedValue(column, "an integer"));
+}
+
+double Query::number(const QString& field) const
+{
+    return asNumber(checkedValue(field, "a number"));
+}
+
+double Query::number(int column) const
+{
+    return asNumber(checkedValue(column, "a number"));
+}
+
+QDateTime Query::dateTime(const QString& field) const
+{
+    return asDateTime(checkedValue(field, "a date-time"));
+}
+
+QDateTime Query::dateTime(int column) const
+{
+    return asDateTime(checkedValue(column, "a date-time"));
 }
 
 QByteArray Query::bytes(const QString& field) const

@@ -46,11 +46,11 @@ public:
     // Lets go of the rows.
     void close();
 
-    int rowCount() const { return int(m_rows.size()); }
+    int rowCount() const { return int(m_rowCount); }
     int rowsAffected() const { return m_rowsAffected; }
     // The key the server gave the row the last insert added (0 when it gave none).
     qint64 lastInsertId() const { return m_lastInsertId; }
-    bool eof() const { return m_row >= m_rows.size(); }
+    bool eof() const { return m_row >= m_rowCount; }
     void next() { ++m_row; }
     void first() { m_row = 0; }
 
@@ -62,7 +62,14 @@ public:
     QByteArray bytes(const QString& field) const;
     QVariant value(const QString& field) const; // raw, NULL allowed
     bool isNull(const QString& field) const;
-    // The whole current row, for copying it out.
+    // The same by column index, for loops over many rows: column() looks the name up once.
+    int column(const QString& field) const;
+    QString text(int column) const;
+    qint64 integer(int column) const;
+    double number(int column) const;
+    QDateTime dateTime(int column) const;
+    QVariant value(int column) const;
+    // The whole current row with its columns' descriptions, for copying it out.
     QSqlRecord record() const;
 
     // The names of the placeholders in sql, in order of first occurrence (quoted text and comments skipped).
@@ -71,11 +78,17 @@ public:
 private:
     void run(bool wantRows);
     QVariant checkedValue(const QString& field, const char* kind) const;
+    QVariant checkedValue(int column, const char* kind) const;
 
     Database& m_db;
     QString m_sql;
     QMap<QString, QVariant> m_values;
-    QList<QSqlRecord> m_rows;
+    // The rows as plain values, row after row: a QSqlRecord per row would copy every column's
+    // description with it, which costs more than the values when a result has many rows.
+    QSqlRecord m_columns; // names and types, no values
+    QStringList m_names;
+    QVariantList m_cells;
+    qsizetype m_rowCount = 0;
     qsizetype m_row = 0;
     int m_rowsAffected = 0;
     qint64 m_lastInsertId = 0;

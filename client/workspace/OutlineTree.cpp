@@ -102,11 +102,25 @@ private:
 };
 } // namespace
 
-OutlineNode::OutlineNode(const QString& caption, int image, int selectedImage) : QTreeWidgetItem(Type)
+OutlineNode::OutlineNode(const QString& caption, int image, int selectedImage)
+    : QTreeWidgetItem(Type), m_image(image), m_selectedImage(selectedImage)
 {
     setText(0, caption);
-    setData(0, ImageRole, image);
-    setData(0, SelectedImageRole, selectedImage);
+}
+
+QVariant OutlineNode::data(int column, int role) const
+{
+    if (column == 0) {
+        switch (role) {
+        case ImageRole:
+            return m_image;
+        case SelectedImageRole:
+            return m_selectedImage;
+        case StateImageRole:
+            return m_state == DocState::None ? QVariant() : QVariant(m_state);
+        }
+    }
+    return QTreeWidgetItem::data(column, role);
 }
 
 int OutlineNode::level() const
@@ -117,25 +131,12 @@ int OutlineNode::level() const
     return n;
 }
 
-int OutlineNode::imageIndex() const
-{
-    return data(0, ImageRole).toInt();
-}
-
-int OutlineNode::selectedIndex() const
-{
-    return data(0, SelectedImageRole).toInt();
-}
-
-int OutlineNode::stateIndex() const
-{
-    const QVariant v = data(0, StateImageRole);
-    return v.isValid() ? v.toInt() : DocState::None;
-}
-
 void OutlineNode::setStateIndex(int index)
 {
-    setData(0, StateImageRole, index);
+    if (index == m_state)
+        return;
+    m_state = index;
+    emitDataChanged();
 }
 
 OutlineTree::OutlineTree(QWidget* parent) : QTreeWidget(parent)

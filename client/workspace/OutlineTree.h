@@ -4,12 +4,12 @@
 // hitTest() tells those parts of a node apart from its indent, its expand button and the blank
 // area right of its label, which dropping onto a node needs.
 
+#include "workspace/ImageList.h"
 #include "workspace/NodeRecords.h"
 
 #include <QTreeWidget>
+#include <utility>
 #include <variant>
-
-class ImageList;
 
 class OutlineNode : public QTreeWidgetItem {
 public:
@@ -27,18 +27,21 @@ public:
 
     // 0 the project, 1 a category, 2 and deeper a document.
     int level() const;
-    int imageIndex() const;
-    int selectedIndex() const;
-    int stateIndex() const; // -1: none
+    int imageIndex() const { return m_image; }
+    int selectedIndex() const { return m_selectedImage; }
+    int stateIndex() const { return m_state; } // -1: none
     void setStateIndex(int index);
+    // Answers the image roles from members: as item data they cost a few allocations a node,
+    // which showed when building and freeing large outlines.
+    QVariant data(int column, int role) const override;
 
     // The node's own record; null when the node carries another kind (or none, on the project).
     TProjRec* projRec() { return std::get_if<TProjRec>(&m_record); }
     const TProjRec* projRec() const { return std::get_if<TProjRec>(&m_record); }
     TReqRec* reqRec() { return std::get_if<TReqRec>(&m_record); }
     const TReqRec* reqRec() const { return std::get_if<TReqRec>(&m_record); }
-    void setRecord(const TProjRec& rec) { m_record = rec; }
-    void setRecord(const TReqRec& rec) { m_record = rec; }
+    void setRecord(TProjRec rec) { m_record = std::move(rec); }
+    void setRecord(TReqRec rec) { m_record = std::move(rec); }
 
     OutlineNode* parentNode() const { return from(parent()); }
     OutlineNode* childNode(int i) const { return from(child(i)); }
@@ -46,6 +49,8 @@ public:
 private:
     friend class OutlineTree;
     std::variant<std::monostate, TProjRec, TReqRec> m_record;
+    int m_image, m_selectedImage;
+    int m_state = DocState::None;
     // Where the node stood among its siblings when last looked up; checked before it is trusted.
     mutable int m_row = -1;
 };

@@ -28,22 +28,34 @@ int stateImageFor(int messages, int attachments)
     return DocState::None;
 }
 
-OutlineNode* documentNode(const Query& q)
+// The columns of a document row, looked up once per statement rather than once per value.
+struct DocumentColumns {
+    explicit DocumentColumns(const Query& q)
+        : ParentID(q.column("ParentID")), RequirementID(q.column("RequirementID")),
+          RequirementName(q.column("RequirementName")), Version(q.column("Version")), Owner(q.column("Owner")),
+          Created(q.column("Created")), Status(q.column("Status")), Priority(q.column("Priority")),
+          Messages(q.column("Messages")), Attachments(q.column("Attachments"))
+    {
+    }
+    int ParentID, RequirementID, RequirementName, Version, Owner, Created, Status, Priority, Messages, Attachments;
+};
+
+OutlineNode* documentNode(const Query& q, const DocumentColumns& c)
 {
     TReqRec rec;
-    rec.ParentID = int(q.integer("ParentID"));
-    rec.RequirementID = int(q.integer("RequirementID"));
-    rec.RequirementName = q.text("RequirementName");
-    rec.Version = q.number("Version");
-    rec.Owner = q.text("Owner");
-    rec.Created = q.text("Created");
-    rec.Status = q.text("Status");
-    rec.Priority = q.text("Priority");
-    rec.Messages = int(q.integer("Messages"));
-    rec.Attachments = int(q.integer("Attachments"));
+    rec.ParentID = int(q.integer(c.ParentID));
+    rec.RequirementID = int(q.integer(c.RequirementID));
+    rec.RequirementName = q.text(c.RequirementName);
+    rec.Version = q.number(c.Version);
+    rec.Owner = q.text(c.Owner);
+    rec.Created = q.text(c.Created);
+    rec.Status = q.text(c.Status);
+    rec.Priority = q.text(c.Priority);
+    rec.Messages = int(q.integer(c.Messages));
+    rec.Attachments = int(q.integer(c.Attachments));
     auto* node = new OutlineNode(rec.RequirementName, OutlineImage::Document, OutlineImage::DocumentSelected);
     node->setStateIndex(stateImageFor(rec.Messages, rec.Attachments));
-    node->setRecord(rec);
+    node->setRecord(std::move(rec));
     return node;
 }
 
@@ -67,8 +79,10 @@ NodesByKey addChildDocuments(Database& db, const NodesByKey& parents, bool under
                                    "(ParentID in (%2)) order by RequirementName, RequirementID")
                         .arg(underCatagories ? "= 2" : "> 2", chunk.join(',')));
         q.open();
+        const DocumentColumns columns(q);
+        children.reserve(children.size() + q.rowCount());
         for (; !q.eof(); q.next()) {
-            OutlineNode* node = documentNode(q);
+            OutlineNode* node = documentNode(q, columns);
             parents.value(node->reqRec()->ParentID)->addChild(node);
             children.insert(node->reqRec()->RequirementID, node);
         }

@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -37,6 +38,7 @@ private slots:
     void boundNamesMustMatchPlaceholders_data();
     void boundNamesMustMatchPlaceholders();
     void nullIsAConversionError();
+    void rowsReadInOrderByNameAndWhole();
     void textWithApostropheRoundTrips();
     void largestBodyRoundTripsAndLargerIsRefused();
     void valuesAreLetGoOfAfterEachRun();
@@ -110,6 +112,62 @@ void TestDb::nullIsAConversionError()
     QVERIFY_THROWS_EXCEPTION(ConversionError, q.dateTime("lastPollRequest"));
     QCOMPARE(q.text("username"), QString("ADMIN")); // field names in any case
     QVERIFY_THROWS_EXCEPTION(DatabaseError, q.text("NoSuchField"));
+    QVERIFY_THROWS_EXCEPTION(ConversionError, q.text(q.column("lastPollRequest")));
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, q.column("NoSuchField"));
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, q.text(2));
+}
+
+// Rows after the first, read by name, by column index and as whole records.
+void TestDb::rowsReadInOrderByNameAndWhole()
+{
+    TestDatabase t;
+    Database d("rows");
+    openOn(d, t);
+    t.exec("insert into requirements (RequirementID, RequirementName, Created, Messages) values "
+           "(1, 'One', '2024-01-02 03:04:05', 10), (2, 'Two', '2024-02-03 04:05:06', 20), "
+           "(3, 'Three', '2024-03-04 05:06:07', 30)");
+    t.exec("insert into req_objects (RequirementID) values (99)");
+    // Two columns share a name; the table tells them apart.
+    Query q(d, "select requirements.RequirementID, RequirementName, Created, Messages, req_objects.RequirementID "
+               "from requirements join req_objects order by requirements.RequirementID");
+    q.open();
+    QCOMPARE(q.rowCount(), 3);
+    const int name = q.column("REQUIREMENTNAME"), other = q.column("req_objects.RequirementID");
+    QCOMPARE(name, 1);
+    QCOMPARE(other, 4);
+    const QStringList names{"One", "Two", "Three"};
+    for (int row = 0; row < 3; ++row, q.next()) {
+        QVERIFY(!q.eof());
+        QCOMPARE(q.integer("requirementid"), row + 1);
+        QCOMPARE(q.text("REQUIREMENTNAME"), names[row]);
+        QCOMPARE(q.text(name), names[row]);
+        const QDateTime created(QDate(2024, row + 1, row + 2), QTime(row + 3, row + 4, row + 5));
+        QCOMPARE(q.dateTime("Created"), created);
+        QCOMPARE(q.dateTime(q.column("Created")), created);
+        QCOMPARE(q.integer("Messages"), 10 * (row + 1));
+        QCOMPARE(q.number(q.column("Messages")), 10.0 * (row + 1));
+        QCOMPARE(q.integer("req_objects.RequirementID"), 99);
+        QCOMPARE(q.integer(other), 99);
+        QCOMPARE(q.integer("requirements.RequirementID"), row + 1);
+    }
+    QVERIFY(q.eof());
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, q.text("RequirementName"));
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, q.text(name));
+    QVERIFY_THROWS_EXCEPTION(DatabaseError, q.record());
+
+    // The whole row: every column's name and the current row's values.
+    q.first();
+    q.next();
+    const QSqlRecord r = q.record();
+    QCOMPARE(r.count(), 5);
+    QCOMPARE(r.fieldName(1), QString("RequirementName"));
+    QCOMPARE(r.value("RequirementName").toString(), QString("Two"));
+    QCOMPARE(r.value(3).toInt(), 20);
+    QCOMPARE(r.value(4).toInt(), 99);
+
+    q.close();
+    QCOMPARE(q.rowCount(), 0);
+    QVERIFY(q.eof());
 }
 
 void TestDb::textWithApostropheRoundTrips()
