@@ -10,6 +10,7 @@
 #include "ClientFixture.h"
 #include "DelayProxy.h"
 #include "PerNodeOutline.h"
+#include "PrivateServer.h"
 #include "ProjectData.h"
 #include "app/TVellumark.h"
 #include "db/Query.h"
@@ -31,32 +32,6 @@
 namespace {
 constexpr int DeepestLevel = 7; // level 2 sits under a category: six document levels
 constexpr int Runs = 7;
-
-class PrivateServer {
-public:
-    PrivateServer()
-    {
-        if (qEnvironmentVariableIsSet("VELLUMARK_TEST_SERVER"))
-            return;
-        m_dir.emplace();
-        run("start");
-        qputenv("VELLUMARK_TEST_SERVER", m_dir->path().toUtf8());
-    }
-    ~PrivateServer()
-    {
-        if (m_dir)
-            run("stop");
-    }
-
-private:
-    void run(const char* command)
-    {
-        const QString script = QStringLiteral(VM_SOURCE_DIR "/scripts/testserver.sh");
-        if (QProcess::execute(script, {command, m_dir->path()}) != 0)
-            qFatal("testserver.sh %s failed", command);
-    }
-    std::optional<QTemporaryDir> m_dir;
-};
 
 struct Shape {
     int documents = 0;
