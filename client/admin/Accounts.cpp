@@ -3,6 +3,9 @@
 #include "app/TVellumark.h"
 #include "platform/Dialogs.h"
 
+#include <QDialog>
+#include <QGridLayout>
+#include <QLabel>
 #include <QLineEdit>
 
 namespace Accounts {
@@ -47,6 +50,40 @@ void makePasswordEntry(QLineEdit* e)
     forceUpperCase(e);
     e->setEchoMode(QLineEdit::Password);
     e->setStyleSheet("QLineEdit { background: navy; color: white; lineedit-password-character: 42; }");
+}
+
+void setUpAccountWindow(QDialog* window, const char* name, const QString& title)
+{
+    window->setObjectName(name);
+    window->setWindowTitle(title);
+    window->setWindowFlags(Qt::Dialog | Qt::WindowStaysOnTopHint);
+    window->setModal(false);
+    window->setAutoFillBackground(true);
+    QPalette pal = window->palette();
+    pal.setColor(QPalette::Window, pal.color(QPalette::Button)); // menu colour
+    window->setPalette(pal);
+}
+
+QLabel* namedLabel(QWidget* parent, const char* name, const QString& text)
+{
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(name);
+    return l;
+}
+
+QLineEdit* namedEdit(QWidget* parent, const char* name)
+{
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(name);
+    return e;
+}
+
+void addFieldRows(QGridLayout* grid, const QList<QPair<QLabel*, QLineEdit*>>& rows)
+{
+    for (int i = 0; i < rows.size(); ++i) {
+        grid->addWidget(rows[i].first, i, 0);
+        grid->addWidget(rows[i].second, i, 1);
+    }
 }
 
 } // namespace Accounts

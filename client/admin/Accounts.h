@@ -2,9 +2,15 @@
 // What the account windows share: the administrator test of every account handler, the entry
 // fields and the texts of their refusals.
 
+#include <QList>
+#include <QPair>
 #include <QString>
 
+class QDialog;
+class QGridLayout;
+class QLabel;
 class QLineEdit;
+class QWidget;
 class TVellumark;
 
 namespace Accounts {
@@ -29,4 +35,11 @@ bool isMasterAccount(const QString& userName);
 void forceUpperCase(QLineEdit* e);
 // A password entry: upper case, masked with "*", on a navy ground.
 void makePasswordEntry(QLineEdit* e);
+
+// The account windows: modeless dialogs that stay on top, on the menu colour.
+void setUpAccountWindow(QDialog* window, const char* name, const QString& title);
+QLabel* namedLabel(QWidget* parent, const char* name, const QString& text);
+QLineEdit* namedEdit(QWidget* parent, const char* name);
+// Each label beside its field, one row each from the top, in columns 0 and 1.
+void addFieldRows(QGridLayout* grid, const QList<QPair<QLabel*, QLineEdit*>>& rows);
 } // namespace Accounts

@@ -22,17 +22,12 @@
 namespace {
 constexpr int DuplicateKey = 1062;
 
-QLabel* label(QWidget* parent, const char* name, const QString& text)
-{
-    auto* l = new QLabel(text, parent);
-    l->setObjectName(name);
-    return l;
-}
+using Accounts::namedLabel;
 
+// The profile fields are on the tooltip colour here.
 QLineEdit* infoEdit(QWidget* parent, const char* name)
 {
-    auto* e = new QLineEdit(parent);
-    e->setObjectName(name);
+    QLineEdit* e = Accounts::namedEdit(parent, name);
     QPalette pal = e->palette();
     pal.setColor(QPalette::Base, pal.color(QPalette::ToolTipBase));
     e->setPalette(pal);
@@ -42,36 +37,27 @@ QLineEdit* infoEdit(QWidget* parent, const char* name)
 
 TForm_UserCreate::TForm_UserCreate(AppWindows& windows) : w(windows)
 {
-    setObjectName("Form_UserCreate");
-    setWindowTitle("Create New User Account");
-    setWindowFlags(Qt::Dialog | Qt::WindowStaysOnTopHint);
-    setModal(false);
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, pal.color(QPalette::Button)); // menu colour
-    setPalette(pal);
+    Accounts::setUpAccountWindow(this, "Form_UserCreate", "Create New User Account");
 
     GroupBox2 = new QGroupBox("Profile", this);
     GroupBox2->setObjectName("GroupBox2");
-    Label8 = label(GroupBox2, "Label8", "User Name:");
+    Label8 = namedLabel(GroupBox2, "Label8", "User Name:");
     username = infoEdit(GroupBox2, "username");
     Accounts::forceUpperCase(username);
-    Label2 = label(GroupBox2, "Label2", "First name:");
+    Label2 = namedLabel(GroupBox2, "Label2", "First name:");
     FirstName = infoEdit(GroupBox2, "FirstName");
-    Label3 = label(GroupBox2, "Label3", "Last Name:");
+    Label3 = namedLabel(GroupBox2, "Label3", "Last Name:");
     LastName = infoEdit(GroupBox2, "LastName");
-    Label4 = label(GroupBox2, "Label4", "Email:");
+    Label4 = namedLabel(GroupBox2, "Label4", "Email:");
     Email = infoEdit(GroupBox2, "Email");
-    Label5 = label(GroupBox2, "Label5", "Position:");
+    Label5 = namedLabel(GroupBox2, "Label5", "Position:");
     Position = infoEdit(GroupBox2, "Position");
-    Label1 = label(GroupBox2, "Label1", "Password:");
-    new_pw = new QLineEdit(GroupBox2);
-    new_pw->setObjectName("new_pw");
+    Label1 = namedLabel(GroupBox2, "Label1", "Password:");
+    new_pw = Accounts::namedEdit(GroupBox2, "new_pw");
     Accounts::makePasswordEntry(new_pw);
-    Label7 = label(GroupBox2, "Label7", "Re-Enter Password");
+    Label7 = namedLabel(GroupBox2, "Label7", "Re-Enter Password");
     Label7->setWordWrap(true);
-    new_pw2 = new QLineEdit(GroupBox2);
-    new_pw2->setObjectName("new_pw2");
+    new_pw2 = Accounts::namedEdit(GroupBox2, "new_pw2");
     Accounts::makePasswordEntry(new_pw2);
     RadioGroup1 = new RadioGroup("Role", {"User", "Admin"}, GroupBox2);
     RadioGroup1->setObjectName("RadioGroup1");
@@ -80,13 +66,13 @@ TForm_UserCreate::TForm_UserCreate(AppWindows& windows) : w(windows)
     Button2->setEnabled(false);
 
     auto* grid = new QGridLayout(GroupBox2);
-    const QList<QPair<QLabel*, QLineEdit*>> rows{{Label8, username}, {Label2, FirstName}, {Label3, LastName},
-                                                 {Label4, Email},    {Label5, Position},  {Label1, new_pw},
-                                                 {Label7, new_pw2}};
-    for (int i = 0; i < rows.size(); ++i) {
-        grid->addWidget(rows[i].first, i, 0);
-        grid->addWidget(rows[i].second, i, 1);
-    }
+    Accounts::addFieldRows(grid, {{Label8, username},
+                                  {Label2, FirstName},
+                                  {Label3, LastName},
+                                  {Label4, Email},
+                                  {Label5, Position},
+                                  {Label1, new_pw},
+                                  {Label7, new_pw2}});
     grid->addWidget(RadioGroup1, 0, 2, 3, 1);
     grid->addWidget(Button2, 6, 2);
     (new QGridLayout(this))->addWidget(GroupBox2, 0, 0);

@@ -19,19 +19,8 @@
 #include <QPushButton>
 
 namespace {
-QLabel* label(QWidget* parent, const char* name, const QString& text)
-{
-    auto* l = new QLabel(text, parent);
-    l->setObjectName(name);
-    return l;
-}
-
-QLineEdit* edit(QWidget* parent, const char* name)
-{
-    auto* e = new QLineEdit(parent);
-    e->setObjectName(name);
-    return e;
-}
+using Accounts::namedEdit;
+using Accounts::namedLabel;
 
 // The comparison that finds an account whatever the case (and stray blanks) of its stored name.
 const char MatchUserName[] = " where ucase(trim(UserName)) = :UserName";
@@ -39,16 +28,9 @@ const char MatchUserName[] = " where ucase(trim(UserName)) = :UserName";
 
 TForm_UserEditor::TForm_UserEditor(AppWindows& windows) : w(windows)
 {
-    setObjectName("Form_UserEditor");
-    setWindowTitle("Update User Account");
-    setWindowFlags(Qt::Dialog | Qt::WindowStaysOnTopHint);
-    setModal(false);
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, pal.color(QPalette::Button)); // menu colour
-    setPalette(pal);
+    Accounts::setUpAccountWindow(this, "Form_UserEditor", "Update User Account");
 
-    Lab_Username = label(this, "Lab_Username", "");
+    Lab_Username = namedLabel(this, "Lab_Username", "");
     Lab_Username->setFixedSize(300, 24);
     QFont big = Lab_Username->font();
     big.setBold(true);
@@ -57,33 +39,28 @@ TForm_UserEditor::TForm_UserEditor(AppWindows& windows) : w(windows)
 
     GroupBox2 = new QGroupBox("Profile", this);
     GroupBox2->setObjectName("GroupBox2");
-    Label2 = label(GroupBox2, "Label2", "First name:");
-    FirstName = edit(GroupBox2, "FirstName");
-    Label3 = label(GroupBox2, "Label3", "Last Name:");
-    LastName = edit(GroupBox2, "LastName");
-    Label4 = label(GroupBox2, "Label4", "Email:");
-    Email = edit(GroupBox2, "Email");
-    Label5 = label(GroupBox2, "Label5", "Position:");
-    Position = edit(GroupBox2, "Position");
+    Label2 = namedLabel(GroupBox2, "Label2", "First name:");
+    FirstName = namedEdit(GroupBox2, "FirstName");
+    Label3 = namedLabel(GroupBox2, "Label3", "Last Name:");
+    LastName = namedEdit(GroupBox2, "LastName");
+    Label4 = namedLabel(GroupBox2, "Label4", "Email:");
+    Email = namedEdit(GroupBox2, "Email");
+    Label5 = namedLabel(GroupBox2, "Label5", "Position:");
+    Position = namedEdit(GroupBox2, "Position");
     RadioGroup1 = new RadioGroup("Role", {"User", "Admin"}, GroupBox2);
     RadioGroup1->setObjectName("RadioGroup1");
     Button2 = new QPushButton("Update", GroupBox2);
     Button2->setObjectName("Button2");
     Button2->setEnabled(false);
     auto* profile = new QGridLayout(GroupBox2);
-    const QList<QPair<QLabel*, QLineEdit*>> rows{
-        {Label2, FirstName}, {Label3, LastName}, {Label4, Email}, {Label5, Position}};
-    for (int i = 0; i < rows.size(); ++i) {
-        profile->addWidget(rows[i].first, i, 0);
-        profile->addWidget(rows[i].second, i, 1);
-    }
+    Accounts::addFieldRows(profile, {{Label2, FirstName}, {Label3, LastName}, {Label4, Email}, {Label5, Position}});
     profile->addWidget(RadioGroup1, 0, 2, 3, 1);
     profile->addWidget(Button2, 3, 2);
 
     GroupBox1 = new QGroupBox("Reset Password", this);
     GroupBox1->setObjectName("GroupBox1");
-    Label1 = label(GroupBox1, "Label1", "Password:");
-    new_pw = edit(GroupBox1, "new_pw");
+    Label1 = namedLabel(GroupBox1, "Label1", "Password:");
+    new_pw = namedEdit(GroupBox1, "new_pw");
     Accounts::makePasswordEntry(new_pw);
     Button1 = new QPushButton("Set Password", GroupBox1);
     Button1->setObjectName("Button1");
