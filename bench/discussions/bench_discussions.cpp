@@ -10,6 +10,7 @@
 #include "ProjectData.h"
 #include "app/TVellumark.h"
 #include "db/Query.h"
+#include "BenchClient.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -45,13 +46,6 @@ int message(QSqlQuery& q, int project, int document, int parent, const QString& 
     if (!q.exec())
         qFatal("insert failed");
     return id;
-}
-
-qint64 questions(TVellumark* m)
-{
-    Query q(m->mySQLDatabase1, "show session status like 'Questions'");
-    q.open();
-    return q.integer("Value");
 }
 
 int nodeCount(const QTreeWidget* tree)

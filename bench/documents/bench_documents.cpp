@@ -14,6 +14,8 @@
 #include "app/TVellumark.h"
 #include "richview/BodyFormat.h"
 #include "richview/RichEditor.h"
+#include "BenchClient.h"
+#include "BenchStats.h"
 
 #include <QAction>
 #include <QApplication>
@@ -73,27 +75,6 @@ QByteArray makeBody(qint64 limit)
         bytes = BodyWriter::write(body);
     }
     return bytes;
-}
-
-double peakMegabytes()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024.0;
-}
-
-double median(QList<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-OutlineNode* findNode(const OutlineTree* tree, const QString& caption)
-{
-    for (OutlineNode* n = tree->rootNode(); n; n = OutlineTree::nextNode(n))
-        if (n->text(0) == caption)
-            return n;
-    return nullptr;
 }
 
 double elapsedMs(const std::function<void()>& f)

@@ -15,6 +15,8 @@
 #include "history/History.h"
 #include "richview/BodyFormat.h"
 #include "richview/RichEditor.h"
+#include "BenchClient.h"
+#include "BenchStats.h"
 
 #include <QAction>
 #include <QApplication>
@@ -64,27 +66,6 @@ QByteArray makeBody(qint64 limit)
         bytes = BodyWriter::write(body);
     }
     return bytes;
-}
-
-double median(QList<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-OutlineNode* findNode(const OutlineTree* tree, const QString& caption)
-{
-    for (OutlineNode* n = tree->rootNode(); n; n = OutlineTree::nextNode(n))
-        if (n->text(0) == caption)
-            return n;
-    return nullptr;
-}
-
-qint64 questions(TVellumark* m)
-{
-    Query q(m->mySQLDatabase1, "show session status like 'Questions'");
-    q.open();
-    return q.integer("Value");
 }
 
 void writeFile(const QString& path, const QByteArray& bytes)

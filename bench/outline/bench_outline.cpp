@@ -15,6 +15,7 @@
 #include "app/TVellumark.h"
 #include "db/Query.h"
 #include "platform/TimeZone.h"
+#include "BenchClient.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -88,13 +89,6 @@ Shape buildProject(const TestDatabase& db, const QString& name, int catagories, 
     }
     flush();
     return shape;
-}
-
-qint64 questions(TVellumark* m)
-{
-    Query q(m->mySQLDatabase1, "show session status like 'Questions'");
-    q.open();
-    return q.integer("Value");
 }
 
 // Statements `build` sends beyond the project panel's (which both builds fill alike).

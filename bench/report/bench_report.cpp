@@ -13,6 +13,7 @@
 #include "db/Query.h"
 #include "richview/BodyFormat.h"
 #include "richview/PictureStore.h"
+#include "BenchClient.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -99,12 +100,6 @@ bool resetPeak()
     return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
 }
 
-qint64 questions(TVellumark* m)
-{
-    Query q(m->mySQLDatabase1, "show session status like 'Questions'");
-    q.open();
-    return q.integer("Value");
-}
 } // namespace
 
 int main(int argc, char** argv)

@@ -10,6 +10,7 @@
 #include "richview/BodyFormat.h"
 #include "richview/PictureStore.h"
 #include "richview/RichEditor.h"
+#include "BenchStats.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -105,19 +106,6 @@ Body makeBody(StyleSheet& sheet, bool pictures, int megabytes)
         size += 8;
     }
     return body;
-}
-
-double peakMegabytes()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024.0; // kilobytes on Linux
-}
-
-double median(QList<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 // Each step three times; the median counts.
