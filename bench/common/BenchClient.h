@@ -1,9 +1,10 @@
 #pragma once
-// What the client benchmarks ask of the client: statements sent so far, and a node by caption.
+// What the client benchmarks ask of the client: the statements sent so far (and, through
+// OutlineFind.h, a node by caption).
 
+#include "OutlineFind.h"
 #include "app/TVellumark.h"
 #include "db/Query.h"
-#include "workspace/OutlineTree.h"
 
 // The statements the client's connection has sent so far.
 inline qint64 questions(TVellumark* m)
@@ -13,10 +14,3 @@ inline qint64 questions(TVellumark* m)
     return q.integer("Value");
 }
 
-inline OutlineNode* findNode(const OutlineTree* tree, const QString& caption)
-{
-    for (OutlineNode* n = tree->rootNode(); n; n = OutlineTree::nextNode(n))
-        if (n->text(0) == caption)
-            return n;
-    return nullptr;
-}

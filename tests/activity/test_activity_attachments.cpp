@@ -1,6 +1,7 @@
 // Attachments: the tab, adding web addresses and files through the attachment window, deleting
 // with the document's flag, and what a double click hands to the desktop.
 #include "ClientFixture.h"
+#include "OutlineFind.h"
 #include "ProjectData.h"
 #include "activity/AttachmentOpening.h"
 #include "activity/TDialog_attach.h"
@@ -22,14 +23,6 @@
 #include <QtTest>
 
 namespace {
-OutlineNode* findNode(const OutlineTree* tree, const QString& caption)
-{
-    for (OutlineNode* n = tree->rootNode(); n; n = OutlineTree::nextNode(n))
-        if (n->text(0) == caption)
-            return n;
-    return nullptr;
-}
-
 struct Site {
     ClientFixture f;
     ProjectData data{f.db};

@@ -1,6 +1,7 @@
 // Discussions: posting threads and replies, who gets an unread mark, the thread tree built from
 // one statement, marking read, the unread-messages list, and emptying it all at Log Off.
 #include "ClientFixture.h"
+#include "OutlineFind.h"
 #include "ProjectData.h"
 #include "activity/TDialog_attach.h"
 #include "app/TVellumark.h"
@@ -21,14 +22,6 @@
 #include <QtTest>
 
 namespace {
-OutlineNode* findNode(const OutlineTree* tree, const QString& caption)
-{
-    for (OutlineNode* n = tree->rootNode(); n; n = OutlineTree::nextNode(n))
-        if (n->text(0) == caption)
-            return n;
-    return nullptr;
-}
-
 // A project "Plan" with one category and two documents; ADMIN, BOB and CAROL have accounts.
 struct Site {
     ClientFixture f;

@@ -4,6 +4,7 @@
 // for bodies and the outline.
 
 #include "ClientFixture.h"
+#include "OutlineFind.h"
 #include "ProjectData.h"
 #include "app/TVellumark.h"
 #include "richview/BodyFormat.h"
@@ -43,14 +44,6 @@ inline QByteArray readFile(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-inline OutlineNode* findNode(const OutlineTree* tree, const QString& caption)
-{
-    for (OutlineNode* n = tree->rootNode(); n; n = OutlineTree::nextNode(n))
-        if (n->text(0) == caption)
-            return n;
-    return nullptr;
 }
 
 inline void typeInto(RichEditor* editor, const QString& text)

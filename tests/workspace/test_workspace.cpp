@@ -1,5 +1,6 @@
 // The project list, the outline and the panels chosen by the outline's selection.
 #include "ClientFixture.h"
+#include "OutlineFind.h"
 #include "PerNodeOutline.h"
 #include "ProjectData.h"
 #include "app/TVellumark.h"
@@ -24,14 +25,6 @@ QStringList describe(const OutlineTree* tree)
     for (OutlineNode* n = tree->rootNode(); n; n = OutlineTree::nextNode(n))
         out << QString(2 * n->level(), ' ') + n->text(0);
     return out;
-}
-
-OutlineNode* findNode(const OutlineTree* tree, const QString& caption)
-{
-    for (OutlineNode* n = tree->rootNode(); n; n = OutlineTree::nextNode(n))
-        if (n->text(0) == caption)
-            return n;
-    return nullptr;
 }
 
 QStringList items(const QComboBox* box)
