@@ -280,7 +280,7 @@ void TestAttachments::refusedAndFailedAdds()
     s.f.db.exec("create trigger refuse_attachment before insert on attachments for each row "
                 "signal sqlstate '45000' set message_text = 'Attachments are closed'");
     d->Button1->click();
-    QCOMPARE(s.f.dialogs.errors, QStringList{"Attachments are closed"});
+    QCOMPARE(s.f.dialogs.takeErrors(), QStringList{"Attachments are closed"});
     QCOMPARE(m->ListView1->topLevelItemCount(), 0);
     QCOMPARE(s.flag(s.doc), 0);
     QVERIFY(d->isVisible());

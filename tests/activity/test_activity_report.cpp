@@ -315,17 +315,18 @@ void TestReport::failures()
     QFile::remove(path);
     QVERIFY(QDir().mkpath(path));
     m->StructuredProjectDocument1->trigger();
-    QCOMPARE(s.f.dialogs.errors.size(), 1);
-    QVERIFY(s.f.dialogs.errors.first().startsWith("Cannot create file \"" + path + "\"."));
+    QStringList errors = s.f.dialogs.takeErrors();
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(errors.first().startsWith("Cannot create file \"" + path + "\"."), qPrintable(errors.first()));
     QVERIFY(s.f.shell.opened.isEmpty());
     QVERIFY(QDir(path).removeRecursively());
 
     // A database error stops the run: its text, and the partial page is not opened.
-    s.f.dialogs.errors.clear();
     s.f.db.exec("rename table req_objects to req_objects_gone");
     m->StructuredProjectDocument1->trigger();
-    QCOMPARE(s.f.dialogs.errors.size(), 1);
-    QVERIFY(s.f.dialogs.errors.first().contains("req_objects"));
+    errors = s.f.dialogs.takeErrors();
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(errors.first().contains("req_objects"), qPrintable(errors.first()));
     QVERIFY(s.f.shell.opened.isEmpty());
     QCOMPARE(m->StatusPanel0->text(), QString("Ready"));
 }

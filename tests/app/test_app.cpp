@@ -105,13 +105,20 @@ void TestApp::windowsInOrder()
 
     // The platform is given the captions alone. It adds an application display name to every
     // title that does not end with it, so none may be set apart from the application's name.
+    // Before a login, the windows that read rows when shown say that there is no connection.
+    QStringList readWhenShown;
     for (auto [window, caption] : expected) {
         if (window == static_cast<QWidget*>(w.Login_Form))
             caption = "Vellumark Login";
         window->show();
         QVERIFY(window->windowHandle());
         QCOMPARE(window->windowHandle()->title(), caption);
+        if (const QStringList errors = f.dialogs.takeErrors(); !errors.isEmpty()) {
+            QCOMPARE(errors, QStringList{"Not connected to the database"});
+            readWhenShown << caption;
+        }
     }
+    QCOMPARE(readWhenShown, (QStringList{"User Account Administration", "Recent Updates"}));
     const QString name = QGuiApplication::applicationName();
     QGuiApplication::setApplicationName("another name");
     const QString displayName = QGuiApplication::applicationDisplayName();
@@ -226,7 +233,7 @@ void TestApp::guardShowsErrorAndRestoresCursor()
         throw FileError("Cannot open file \"x\".");
     });
     QVERIFY(!ok);
-    QCOMPARE(f.dialogs.errors, QStringList{"Cannot open file \"x\"."});
+    QCOMPARE(f.dialogs.takeErrors(), QStringList{"Cannot open file \"x\"."});
     QVERIFY(QApplication::overrideCursor() == nullptr);
     QVERIFY(runGuarded([] {}));
 }
@@ -245,7 +252,7 @@ void TestApp::innerHandlerPassesItsErrorOn()
     });
     QVERIFY(!ok);
     QVERIFY(!wentOn); // the outer handler stopped at that step
-    QCOMPARE(f.dialogs.errors, QStringList{"Cannot open file \"y\"."});
+    QCOMPARE(f.dialogs.takeErrors(), QStringList{"Cannot open file \"y\"."});
     QVERIFY(QApplication::overrideCursor() == nullptr);
 }
 
@@ -267,7 +274,7 @@ void TestApp::handlerInADialogsLoopLeavesTheOuterCursor()
         during = QApplication::overrideCursor() ? QApplication::overrideCursor()->shape() : Qt::ArrowCursor;
     });
     QVERIFY(ok);
-    QCOMPARE(f.dialogs.errors, QStringList{"Lost connection"});
+    QCOMPARE(f.dialogs.takeErrors(), QStringList{"Lost connection"});
     QCOMPARE(during, Qt::WaitCursor);
     QVERIFY(QApplication::overrideCursor() == nullptr);
 }
@@ -286,7 +293,8 @@ void TestApp::refusedStatementMidHandlerKeepsProgramRunning()
                            q.open();
                        }));
     QTRY_COMPARE(f.dialogs.errors.size(), 1);
-    QVERIFY2(f.dialogs.errors.first().contains("projects"), qPrintable(f.dialogs.errors.first()));
+    const QString error = f.dialogs.takeErrors().first();
+    QVERIFY2(error.contains("projects"), qPrintable(error));
     QVERIFY(QApplication::overrideCursor() == nullptr);
     // The next action works.
     f.main()->Refresh1Click();

@@ -349,9 +349,9 @@ void TestCreation::failedCreationLeavesNothing()
     s.fill("Unlucky", "Precious words");
     s.form()->Button1->click();
 
-    QCOMPARE(s.f.dialogs.errors.size(), 1);
-    QVERIFY2(s.f.dialogs.errors[0].contains(asFiles ? "no such folder" : "No bodies today"),
-             qPrintable(s.f.dialogs.errors[0]));
+    const QStringList errors = s.f.dialogs.takeErrors();
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(errors.first().contains(asFiles ? "no such folder" : "No bodies today"), qPrintable(errors.first()));
     QCOMPARE(s.count("requirements"), documents);
     QCOMPARE(s.count("req_objects"), 0);
     QVERIFY(!findNode(m->ProjectTree, "Unlucky"));
@@ -365,7 +365,7 @@ void TestCreation::failedCreationLeavesNothing()
     else
         s.f.db.exec("drop trigger refuse_body");
     s.form()->Button1->click();
-    QCOMPARE(s.f.dialogs.errors.size(), 1);
+    QVERIFY(s.f.dialogs.errors.isEmpty());
     QCOMPARE(s.count("requirements"), documents + 1);
     QVERIFY(findNode(m->ProjectTree, "Unlucky"));
 }

@@ -261,7 +261,7 @@ void TestPrintExport::failedPrintReported()
     const QString pdf = s.outFile("missing-folder/out.pdf");
     s.f.dialogs.printAnswers << printTo(pdf);
     s.m->Print1->trigger();
-    QCOMPARE(s.f.dialogs.errors,
+    QCOMPARE(s.f.dialogs.takeErrors(),
              QStringList{"The document could not be printed to " + QDir::toNativeSeparators(pdf) + "."});
 }
 
@@ -403,8 +403,9 @@ void TestPrintExport::failedExportReported()
     const QString title = s.m->windowTitle();
     s.f.dialogs.fileNames << path;
     s.m->btnSaveAs->click();
-    QCOMPARE(s.f.dialogs.errors.size(), 1);
-    const QString error = s.f.dialogs.errors[0];
+    const QStringList errors = s.f.dialogs.takeErrors();
+    QCOMPARE(errors.size(), 1);
+    const QString error = errors[0];
     QVERIFY2(error.startsWith("The document could not be exported to " + QDir::toNativeSeparators(path) + ": "),
              qPrintable(error));
     QVERIFY(error.size() > QString("The document could not be exported to " + path + ": ").size());

@@ -261,8 +261,9 @@ void TestReorganisation::deletionFailingHalfWayLeavesEverything()
 
     s.f.dialogs.yesNoAnswers = {true};
     m->Delete1->trigger();
-    QCOMPARE(s.f.dialogs.errors.size(), 1);
-    QVERIFY2(s.f.dialogs.errors[0].contains("Document is locked"), qPrintable(s.f.dialogs.errors[0]));
+    const QStringList errors = s.f.dialogs.takeErrors();
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(errors.first().contains("Document is locked"), qPrintable(errors.first()));
     for (const QString& caption : s.ids.keys())
         QVERIFY2(s.rowsOf(caption) == "1/1/1/1/1", qPrintable(caption + ": " + s.rowsOf(caption)));
     QCOMPARE(s.activityRows(), activity);
@@ -276,22 +277,26 @@ void TestReorganisation::deletionRefused_data()
 {
     QTest::addColumn<QString>("document");
     QTest::addColumn<QStringList>("messages");
-    QTest::newRow("not the owner") << "2 Doc" << QStringList{"Only the Document Owner can delete it"};
+    QTest::addColumn<bool>("asked");
+    QTest::newRow("not the owner") << "2 Doc" << QStringList{"Only the Document Owner can delete it"} << false;
     QTest::newRow("owner answers No") << "1 Doc"
                                       << QStringList{"Are you sure you want to delete this Document and all "
-                                                     "subdocuments?"};
+                                                     "subdocuments?"}
+                                      << true;
 }
 
 void TestReorganisation::deletionRefused()
 {
     QFETCH(QString, document);
     QFETCH(QStringList, messages);
+    QFETCH(bool, asked);
     Site s;
     TVellumark* m = s.open();
     QVERIFY(m);
     const QString outline = shape(m->ProjectTree);
     s.select(m, document);
-    s.f.dialogs.yesNoAnswers = {false};
+    if (asked)
+        s.f.dialogs.yesNoAnswers = {false};
     m->Delete1->trigger();
     QCOMPARE(s.f.dialogs.messages, messages);
     for (const QString& caption : s.ids.keys())

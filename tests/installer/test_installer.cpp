@@ -28,6 +28,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QToolButton>
+#include <utility>
 
 #ifdef Q_OS_UNIX
 #include <csignal>
@@ -52,12 +53,14 @@ public:
     QList<Started> started;
 };
 
+// Records the texts shown. An error box the test did not take fails the test when its sandbox ends.
 class RecordingDialogs : public Dialogs {
 public:
     void showMessage(const QString& text) override { messages << text; }
     void showError(const QString& text) override { errors << text; }
+    QStringList takeErrors() { return std::exchange(errors, {}); }
     QStringList messages;
-    QStringList errors;
+    QStringList errors; // not yet taken
 };
 
 QString uniqueName(const QString& prefix)
@@ -116,7 +119,12 @@ struct Sandbox {
         writeFile(layout.softwareTest, "#!/bin/sh\n");
         env.insert("ComputerName", "WS-TEST");
     }
-    ~Sandbox() { dropUser(layout.databaseUser); }
+    ~Sandbox()
+    {
+        dropUser(layout.databaseUser);
+        if (!dialogs.errors.isEmpty() && !QTest::currentTestFailed())
+            QTest::qFail(qPrintable("error boxes not taken: " + dialogs.errors.join(" | ")), __FILE__, __LINE__);
+    }
 
     QString ini() const { return layout.configDir + "/my.ini"; }
 
@@ -581,7 +589,7 @@ void TestInstaller::failedRewriteKeepsTheConfigFile()
     form->SpeedButton2->click();
     setrlimit(RLIMIT_FSIZE, &old);
 
-    QCOMPARE(s.dialogs.errors, QStringList{"Cannot write " + s.ini() + ": only part of it could be written."});
+    QCOMPARE(s.dialogs.takeErrors(), QStringList{"Cannot write " + s.ini() + ": only part of it could be written."});
     QCOMPARE(readAll(s.ini()), ini);
     QVERIFY(s.launcher.started.isEmpty());
     QVERIFY(s.dialogs.messages.isEmpty());
@@ -804,9 +812,10 @@ void TestInstaller::failuresLeaveTheButtonForAnotherAttempt()
         form->Edit_AdminPassword->setText("not-" + s.server.password);
     form->SpeedButton2->click();
 
-    QCOMPARE(s.dialogs.errors.size(), 1);
-    QVERIFY2(s.dialogs.errors[0].contains(message), qPrintable(s.dialogs.errors[0]));
-    QVERIFY(!s.dialogs.errors[0].contains(s.server.password));
+    const QStringList errors = s.dialogs.takeErrors();
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(errors[0].contains(message), qPrintable(errors[0]));
+    QVERIFY(!errors[0].contains(s.server.password));
     QCOMPARE(logLines(*form).last(), QString("Connecting to the mysql database"));
     QVERIFY(form->SpeedButton2->isEnabled());
     QVERIFY(form->Panel3->isEnabled());

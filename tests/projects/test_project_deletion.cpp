@@ -106,8 +106,9 @@ void TestProjectDeletion::rights()
                  QString("DAVE"));
     }
     s.select(findCatagory(s.m->ProjectTree, s.doomed));
-    // Each question answered No.
-    s.f.dialogs.yesNoAnswers = {false, false};
+    // Each question answered No; refused, nothing is asked.
+    if (allowed)
+        s.f.dialogs.yesNoAnswers = {false, false};
     s.m->DeleteCatagory1->trigger();
     s.m->DeleteProject1->trigger();
 
@@ -218,7 +219,7 @@ void TestProjectDeletion::failureHalfWayKeepsEverything()
     else
         s.m->DeleteCatagory1->trigger();
 
-    QCOMPARE(s.f.dialogs.errors, QStringList{"delete refused"});
+    QCOMPARE(s.f.dialogs.takeErrors(), QStringList{"delete refused"});
     QCOMPARE(count(s.f.db, "select count(*) from projects"), 2);
     QCOMPARE(count(s.f.db, "select count(*) from catagories"), 3);
     QCOMPARE(count(s.f.db, "select count(*) from projectmembers"), 6);
@@ -235,7 +236,7 @@ void TestProjectDeletion::failureHalfWayKeepsEverything()
     else
         s.m->DeleteCatagory1->trigger();
     QCOMPARE(count(s.f.db, "select count(*) from catagories"), wholeProject ? 1 : 2);
-    QCOMPARE(s.f.dialogs.errors.size(), 1);
+    QVERIFY2(s.f.dialogs.errors.isEmpty(), qPrintable(s.f.dialogs.errors.join('\n')));
 }
 
 QTEST_MAIN(TestProjectDeletion)

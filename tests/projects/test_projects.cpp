@@ -240,7 +240,7 @@ void TestProjects::failedCreationWritesNothing()
     form->Edit1->setText("Plan");
     form->Button1->click();
 
-    QCOMPARE(s.f.dialogs.errors, QStringList{"membership refused"});
+    QCOMPARE(s.f.dialogs.takeErrors(), QStringList{"membership refused"});
     QVERIFY(form->isVisible());
     QCOMPARE(count(s.f.db, "select count(*) from projects"), 0);
     QCOMPARE(count(s.f.db, "select count(*) from catagories"), 0);

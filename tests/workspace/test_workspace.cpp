@@ -537,8 +537,9 @@ void TestWorkspace::databaseErrorKeepsDepthsReadSoFar()
         f.db.exec(sql);
 
     choose(f.main(), "Plan");
-    QCOMPARE(f.dialogs.errors.size(), 1);
-    QVERIFY2(f.dialogs.errors.first().contains(error), qPrintable(f.dialogs.errors.first()));
+    const QStringList errors = f.dialogs.takeErrors();
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(errors.first().contains(error), qPrintable(errors.first()));
     QCOMPARE(describe(f.main()->ProjectTree), outline);
     QVERIFY(QApplication::overrideCursor() == nullptr);
 }
