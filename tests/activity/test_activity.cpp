@@ -14,14 +14,19 @@
 #include <QtTest>
 
 namespace {
-// A save logged `minutesAgo` before the server's now.
-void logSave(const TestDatabase& db, int project, int document, const QString& user, int minutesAgo,
-             const QString& note = "UPD_DOC")
-{
-    db.exec("insert into activity_log (Note, ModifiedBy, ModifyDate, ProjectID, CatagoryID, DocumentID, msgID) "
-            "values (:n, :u, now() - interval :m minute, :p, 0, :d, 0)",
-            {{"n", note}, {"u", user}, {"m", minutesAgo}, {"p", project}, {"d", document}});
-}
+// Saves logged whole minutes before one moment, read once from the server's clock: the spans
+// between rows are exact however long the inserts take.
+struct SaveLog {
+    const TestDatabase& db;
+    const QDateTime now = db.scalar("select now()").toDateTime();
+
+    void add(int project, int document, const QString& user, int minutesAgo, const QString& note = "UPD_DOC") const
+    {
+        db.exec("insert into activity_log (Note, ModifiedBy, ModifyDate, ProjectID, CatagoryID, DocumentID, msgID) "
+                "values (:n, :u, :t, :p, 0, :d, 0)",
+                {{"n", note}, {"u", user}, {"t", now.addSecs(-60 * minutesAgo)}, {"p", project}, {"d", document}});
+    }
+};
 
 // The grid's visible columns in screen order: title and width.
 QStringList columns(const QTableView* grid)
@@ -116,6 +121,7 @@ void TestActivity::recentUpdatesListsTwentyNewestOfOwnProjects()
 {
     ClientFixture f;
     ProjectData data(f.db);
+    const SaveLog saves{f.db};
     f.addUser("BOB", "pw");
     const int mine = data.project("Mine", "ADMIN", {"BOB"});
     const int also = data.project("Also mine", "ADMIN", {"BOB"});
@@ -128,11 +134,11 @@ void TestActivity::recentUpdatesListsTwentyNewestOfOwnProjects()
     const int d3 = data.document(c3, 2, "Not a member");
     const int gone = data.document(c1, 2, "Deleted since");
     for (int i = 1; i <= 25; ++i) // saved i minutes ago, by anyone, BOB included
-        logSave(f.db, i % 2 ? mine : also, i % 2 ? d1 : d2, i % 3 ? "ADMIN" : "BOB", i);
+        saves.add(i % 2 ? mine : also, i % 2 ? d1 : d2, i % 3 ? "ADMIN" : "BOB", i);
     // Newer than all of them, yet not listed: a post, a project BOB is not in, a deleted document.
-    logSave(f.db, mine, d1, "ADMIN", 0, "DISC_POST");
-    logSave(f.db, foreign, d3, "ADMIN", 0);
-    logSave(f.db, mine, gone, "ADMIN", 0);
+    saves.add(mine, d1, "ADMIN", 0, "DISC_POST");
+    saves.add(foreign, d3, "ADMIN", 0);
+    saves.add(mine, gone, "ADMIN", 0);
     f.db.exec("delete from requirements where RequirementID = :d", {{"d", gone}});
 
     f.start();
@@ -168,10 +174,11 @@ void TestActivity::memberOfNoProjectSeesNone()
 {
     ClientFixture f;
     ProjectData data(f.db);
+    const SaveLog saves{f.db};
     f.addUser("CAROL", "pw");
     const int p = data.project("Plan", "ADMIN", {"ADMIN"});
     const int d = data.document(data.catagory(p, "Cat"), 2, "Doc");
-    logSave(f.db, p, d, "ADMIN", 1);
+    saves.add(p, d, "ADMIN", 1);
     f.start();
     f.writeSettings();
     QVERIFY(f.login("CAROL", "pw"));
@@ -189,9 +196,10 @@ void TestActivity::rowsAreReadWhenShownOnly()
 {
     ClientFixture f;
     ProjectData data(f.db);
+    const SaveLog saves{f.db};
     const int p = data.project("Plan", "ADMIN", {"ADMIN"});
     const int d = data.document(data.catagory(p, "Cat"), 2, "Doc");
-    logSave(f.db, p, d, "ADMIN", 2);
+    saves.add(p, d, "ADMIN", 2);
     f.start();
     f.writeSettings();
     QVERIFY(f.login("ADMIN", "ADMIN"));
@@ -199,7 +207,7 @@ void TestActivity::rowsAreReadWhenShownOnly()
     f.main()->LastModified1Click();
     QCOMPARE(r->mySQLQuery1->rowCount(), 1);
 
-    logSave(f.db, p, d, "ADMIN", 1);
+    saves.add(p, d, "ADMIN", 1);
     f.main()->LastModified1Click(); // already visible: brought forward only
     QCOMPARE(r->mySQLQuery1->rowCount(), 1);
     r->showMinimized();
@@ -217,13 +225,14 @@ void TestActivity::doubleClickOpensDocument()
 {
     ClientFixture f;
     ProjectData data(f.db);
+    const SaveLog saves{f.db};
     const int one = data.project("One", "ADMIN", {"ADMIN"});
     const int two = data.project("Two", "ADMIN", {"ADMIN"});
     const int inOne = data.document(data.catagory(one, "Cat one"), 2, "In one");
     const int top = data.document(data.catagory(two, "Cat two"), 2, "Top");
     const int deep = data.document(top, 3, "Deep in two");
-    logSave(f.db, one, inOne, "ADMIN", 2);
-    logSave(f.db, two, deep, "ADMIN", 1);
+    saves.add(one, inOne, "ADMIN", 2);
+    saves.add(two, deep, "ADMIN", 1);
     f.start();
     f.writeSettings();
     QVERIFY(f.login("ADMIN", "ADMIN"));
@@ -258,12 +267,13 @@ void TestActivity::rowsOutliveAReconnect()
 {
     ClientFixture f;
     ProjectData data(f.db);
+    const SaveLog saves{f.db};
     const int one = data.project("One", "ADMIN", {"ADMIN"});
     const int two = data.project("Two", "ADMIN", {"ADMIN"});
     const int inOne = data.document(data.catagory(one, "Cat one"), 2, "In one");
     const int inTwo = data.document(data.catagory(two, "Cat two"), 2, "In two");
-    logSave(f.db, one, inOne, "ADMIN", 2);
-    logSave(f.db, two, inTwo, "ADMIN", 1);
+    saves.add(one, inOne, "ADMIN", 2);
+    saves.add(two, inTwo, "ADMIN", 1);
     f.start();
     f.writeSettings();
     QVERIFY(f.login("ADMIN", "ADMIN"));
@@ -278,7 +288,7 @@ void TestActivity::rowsOutliveAReconnect()
     q.open();
     f.db.exec("kill " + QString::number(q.integer("id")));
     m->Refresh1->trigger();
-    QCOMPARE(f.dialogs.errors.size(), 1);
+    QCOMPARE(f.dialogs.takeErrors().size(), 1);
 
     // The listed rows are the window's own: a double click still opens the row's project.
     doubleClickRow(r->DBGrid1, 1);
@@ -296,7 +306,7 @@ void TestActivity::rowsOutliveAReconnect()
     QCOMPARE(m->CurrentProjectID, two);
     QVERIFY(m->ProjectTree->currentNode() && m->ProjectTree->currentNode()->reqRec());
     QCOMPARE(m->ProjectTree->currentNode()->reqRec()->RequirementID, inTwo);
-    QCOMPARE(f.dialogs.errors.size(), 1);
+    QVERIFY(f.dialogs.errors.isEmpty());
 }
 
 QTEST_MAIN(TestActivity)
