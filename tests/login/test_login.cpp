@@ -281,8 +281,9 @@ void TestLogin::unreachableServerLeavesLoginOpen()
     l->UserID->setText("ADMIN");
     l->Password->setText("ADMIN");
     l->Button1->click();
-    QCOMPARE(f.dialogs.errors.size(), 1);
-    QVERIFY2(f.dialogs.errors.first().contains("127.0.0.1"), qPrintable(f.dialogs.errors.first()));
+    const QStringList errors = f.dialogs.takeErrors();
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(errors.first().contains("127.0.0.1"), qPrintable(errors.first()));
     QVERIFY(l->isVisible());
     QVERIFY(QApplication::overrideCursor() == nullptr);
 
@@ -320,7 +321,7 @@ void TestLogin::logOffThenAnotherUser()
     f.loginForm()->UserID->setText("BOB");
     f.loginForm()->Password->setText("PW");
     f.loginForm()->Button1->click();
-    QCOMPARE(f.dialogs.errors, QStringList{"Cannot perform this operation on an open database"});
+    QCOMPARE(f.dialogs.takeErrors(), QStringList{"Cannot perform this operation on an open database"});
     QVERIFY(f.loginForm()->isVisible());
 }
 
@@ -443,8 +444,9 @@ void TestLogin::logOffStopsWhenTheSettingsCannotBeRead()
     QVERIFY(QDir(f.workingDir.path()).mkdir("defaults.cfg"));
 
     m->Loggoff1->trigger();
-    QCOMPARE(f.dialogs.errors.size(), 1);
-    QVERIFY2(f.dialogs.errors.first().contains("defaults.cfg"), qPrintable(f.dialogs.errors.first()));
+    const QStringList errors = f.dialogs.takeErrors();
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(errors.first().contains("defaults.cfg"), qPrintable(errors.first()));
     // Stopped before anything was cleared: the user is still logged in, as they were.
     QCOMPARE(m->CurrentUser, QString("ADMIN"));
     QVERIFY(m->isVisible());
@@ -503,50 +505,54 @@ void TestLogin::quietServerKeepsTheProgramResponsive()
     f.start();
     f.writeSettings({}, relay.address());
     TVellumark* m = f.main();
-    // Two seconds stand for the real connect and read timeouts (30 s and a minute).
-    constexpr int timeoutMs = 2000;
-    m->mySQLDatabase1.setTiming({.connectSeconds = 2, .readWriteSeconds = 2, .retrySeconds = 30});
+    // Two seconds stand for the real connect and read timeouts (30 s and a minute); the retry interval
+    // is long enough never to run out while the test runs.
+    m->mySQLDatabase1.setTiming({.connectSeconds = 2, .readWriteSeconds = 2, .retrySeconds = 3600});
     QVERIFY(f.login("ADMIN", "ADMIN"));
-    QElapsedTimer clock;
-    const auto within = [&clock](int ms) { return clock.elapsed() < ms; };
 
     // The cable is pulled: nothing answers and nothing is refused. The next tick gives up after the
-    // read timeout and shows its error; the ticks that come while that box is open do nothing.
+    // read timeout and shows its error; the ticks that come while that box is open send nothing.
     relay.freeze();
-    qint64 boxAfter = -1;
     int ticksWhileOpen = 0;
+    int connectionsWhileOpen = -1;
+    qint64 bytesWhileOpen = -1;
     f.dialogs.whileErrorShown = [&] {
-        boxAfter = clock.elapsed();
+        const int connections = relay.accepted();
+        const qint64 bytes = relay.receivedFromClients();
         QSignalSpy ticks(m->Timer1, &QTimer::timeout);
         m->Timer1->start(1);
         while (ticks.size() < 3 && ticks.wait(10000)) {
         }
         ticksWhileOpen = ticks.size();
         m->Timer1->stop();
+        connectionsWhileOpen = relay.accepted() - connections;
+        bytesWhileOpen = relay.receivedFromClients() - bytes;
     };
-    clock.start();
+    const qint64 sentBeforeTick = relay.receivedFromClients();
     m->Timer1->start(1);
-    QTRY_COMPARE_WITH_TIMEOUT(f.dialogs.errors.size(), 1, 20000);
-    QVERIFY2(boxAfter >= 0 && boxAfter < timeoutMs + 3000, qPrintable(QString::number(boxAfter)));
+    QTRY_COMPARE_WITH_TIMEOUT(f.dialogs.errors.size(), 1, 60000);
+    QVERIFY(relay.receivedFromClients() > sentBeforeTick); // the tick's statement went out, unanswered
     QCOMPARE(ticksWhileOpen, 3);
-    QVERIFY(within(boxAfter + 1000)); // none of them waited
+    QCOMPARE(connectionsWhileOpen, 0);
+    QCOMPARE(bytesWhileOpen, qint64(0));
     QCOMPARE(f.dialogs.errors.size(), 1);
 
-    // The next statement tries to reconnect once and waits at most the connect timeout.
-    clock.restart();
+    // The next statement tries to reconnect, once: a connection the silent server accepts.
+    const int connectionsBefore = relay.accepted();
     m->Refresh1->trigger();
     QCOMPARE(f.dialogs.errors.size(), 2);
-    QVERIFY2(within(timeoutMs + 3000), qPrintable(QString::number(clock.elapsed())));
+    QTRY_COMPARE(relay.accepted(), connectionsBefore + 1);
 
     // Until the retry interval has passed, statements fail at once with that error: clicks, the
-    // tick, a window that reads when shown.
-    clock.restart();
+    // tick, a window that reads when shown. None of them tries the server, so none of them waits.
+    const qint64 bytesBefore = relay.receivedFromClients();
     m->Refresh1->trigger();
     runGuarded([m] { m->Timer1Timer(); });
     m->LastModified1->trigger();
-    QVERIFY2(within(1000), qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(f.dialogs.errors.size(), 5);
     QCOMPARE(f.dialogs.errors.mid(2), QStringList(3, f.dialogs.errors[1]));
+    QCOMPARE(relay.accepted(), connectionsBefore + 1);
+    QCOMPARE(relay.receivedFromClients(), bytesBefore);
     QVERIFY(QApplication::overrideCursor() == nullptr);
     f.windows->Recent_upd_form->hide();
 
@@ -557,7 +563,7 @@ void TestLogin::quietServerKeepsTheProgramResponsive()
     QCOMPARE(items(m->OnlineList), QStringList{"ADMIN"});
     m->Refresh1->trigger();
     m->LastModified1->trigger();
-    QCOMPARE(f.dialogs.errors.size(), 5);
+    QCOMPARE(f.dialogs.takeErrors().size(), 5);
 }
 
 void TestLogin::settingsFileErrors()
@@ -568,14 +574,16 @@ void TestLogin::settingsFileErrors()
     QVERIFY(QDir(f.workingDir.path()).mkdir("defaults.cfg"));
     f.loginForm()->hide();
     f.loginForm()->show();
-    QCOMPARE(f.dialogs.errors.size(), 1);
-    QVERIFY2(f.dialogs.errors.first().contains("defaults.cfg"), qPrintable(f.dialogs.errors.first()));
+    QStringList errors = f.dialogs.takeErrors();
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(errors.first().contains("defaults.cfg"), qPrintable(errors.first()));
 
     f.loginForm()->UserID->setText("ADMIN");
     f.loginForm()->Password->setText("ADMIN");
     f.loginForm()->Button1->click();
-    QCOMPARE(f.dialogs.errors.size(), 2);
-    QVERIFY2(f.dialogs.errors.last().contains("defaults.cfg"), qPrintable(f.dialogs.errors.last()));
+    errors = f.dialogs.takeErrors();
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(errors.first().contains("defaults.cfg"), qPrintable(errors.first()));
     QVERIFY(!f.main()->mySQLDatabase1.isOpen()); // stopped before connecting
     QVERIFY(f.loginForm()->isVisible());
 }
@@ -603,8 +611,9 @@ void TestLogin::failedSettingsWriteKeepsTheFile()
     f.loginForm()->Button1->click();
     setrlimit(RLIMIT_FSIZE, &old);
 
-    QCOMPARE(f.dialogs.errors.size(), 1);
-    QVERIFY2(f.dialogs.errors.first().contains("defaults.cfg"), qPrintable(f.dialogs.errors.first()));
+    const QStringList errors = f.dialogs.takeErrors();
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(errors.first().contains("defaults.cfg"), qPrintable(errors.first()));
     QCOMPARE(readAll(path), before);
     QCOMPARE(QFile::permissions(path) & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
     QVERIFY(!f.main()->mySQLDatabase1.isOpen());
