@@ -3,6 +3,7 @@
 #include "ClientFixture.h"
 #include "OutlineFind.h"
 #include "ProjectData.h"
+#include "StatementCount.h"
 #include "activity/TDialog_attach.h"
 #include "app/TVellumark.h"
 #include "discussions/TDisc_Entry_Form.h"
@@ -305,13 +306,24 @@ void TestDiscussions::treeFromOneStatementMatchesWalk()
     // Expanded throughout.
     for (QTreeWidgetItemIterator it(m->DiscTree); *it; ++it)
         QVERIFY((*it)->childCount() == 0 || (*it)->isExpanded());
+    // However deep the threads, a rebuild reads them with one statement.
+    QCOMPARE(statementsOf(m, [m] { m->But_Disc_RefreshClick(); }), qint64(1));
+    QCOMPARE(treeShape(m), expected);
 
-    // BOB sees the thread he was there for, and the replies he has marks for below it.
     Site::select(m, "Beta");
     QCOMPARE(treeShape(m), QStringList{"Other document [unread]"}); // the reply's parent is not on Beta
     QCOMPARE(walkShape(s.f.db, s.beta, "ADMIN"), treeShape(m));
-    QCOMPARE(walkShape(s.f.db, a, "BOB"),
-             (QStringList{"Thread [unread]", "Before ADMIN joined [unread]", "  Reply after joining [unread]"}));
+
+    // BOB, on a workstation of his own, sees the thread he was there for and the replies he has marks
+    // for below it.
+    const std::unique_ptr<AppWindows> other = s.f.startAnother();
+    QVERIFY(ClientFixture::login(*other, "BOB", "pw"));
+    TVellumark* bob = other->Vellumark;
+    Site::openProject(bob, "Plan");
+    Site::select(bob, "Alpha");
+    const QStringList bobSees{"Thread [unread]", "Before ADMIN joined [unread]", "  Reply after joining [unread]"};
+    QCOMPARE(treeShape(bob), bobSees);
+    QCOMPARE(walkShape(s.f.db, a, "BOB"), bobSees);
 }
 
 void TestDiscussions::openingMarksReadForCurrentUserOnly()
@@ -381,7 +393,7 @@ void TestDiscussions::failedFanOutStoresNothing()
     QVERIFY(m);
     Site::select(m, "Alpha");
     s.postNew("Lost?", "Text kept");
-    QCOMPARE(s.f.dialogs.errors, QStringList{"No marks for CAROL"});
+    QCOMPARE(s.f.dialogs.takeErrors(), QStringList{"No marks for CAROL"});
     for (const char* table : {"req_messages", "msg_state", "activity_log"})
         QCOMPARE(s.rows(QString("select count(*) from ") + table), QStringList{"0"});
     QCOMPARE(s.rows("select Messages from requirements where RequirementID = " + QString::number(s.alpha)),
