@@ -1,6 +1,6 @@
 // Document history: the versions a save replaces (both stores), the notice when a save replaces
 // another user's newer version, the History tab (list, viewer, restore, compare), the cap on
-// versions, failed saves, "Also open by", and databases made before the history tables.
+// versions, "Also open by", and databases made before the history tables.
 #include "DocumentSite.h"
 #include "history/History.h"
 #include "login/TLog_Form.h"
@@ -143,8 +143,6 @@ private slots:
     void damagedVersion();
     void capOfVersions_data();
     void capOfVersions();
-    void failedSaveWritesNoHistory_data();
-    void failedSaveWritesNoHistory();
     void largeBodies_data();
     void largeBodies();
     void alsoOpenBy();
@@ -359,62 +357,6 @@ void TestHistory::capOfVersions()
     QCOMPARE(kept.first().id, ids[before + 1 - expected]);
     QCOMPARE(kept.last().text, QString("First body"));
     QCOMPARE(s.versions(s.second).size(), 1);
-}
-
-void TestHistory::failedSaveWritesNoHistory_data()
-{
-    QTest::addColumn<bool>("asFiles");
-    QTest::addColumn<QString>("fault");
-    QTest::newRow("no body row") << false << "no row";
-    QTest::newRow("temporary file not writable") << false << "temp";
-    QTest::newRow("shared folder not writable") << true << "folder";
-    QTest::newRow("history table unusable, central database") << false << "history";
-    QTest::newRow("history table unusable, shared folder") << true << "history";
-}
-
-void TestHistory::failedSaveWritesNoHistory()
-{
-    QFETCH(bool, asFiles);
-    QFETCH(QString, fault);
-    Site s(asFiles);
-    TVellumark* m = s.open();
-    QVERIFY(m);
-    s.select(m, "First");
-    const QByteArray before = s.storedBody(s.first);
-    typeInto(m->RichEdit1, "x");
-    if (fault == "no row")
-        s.f.db.exec("delete from req_objects where RequirementID = :id", {{"id", s.first}});
-    else if (fault == "temp")
-        QDir().mkpath(m->WorkDir + "prmOut.rvf/blocked");
-    else if (fault == "folder")
-        m->DocumentsDir = s.f.db.sharedDir() + "/no such folder";
-    else
-        s.f.db.exec("rename table req_history to req_history_away");
-
-    m->Save1->trigger();
-    QCOMPARE(s.f.dialogs.errors.size(), 1);
-    QVERIFY(m->RichEdit1->isModified());
-    QCOMPARE(s.f.db.scalar("select count(*) from activity_log").toInt(), 0);
-    if (fault == "history") {
-        QVERIFY(s.f.dialogs.errors[0].contains("req_history"));
-        s.f.db.exec("rename table req_history_away to req_history");
-    }
-    if (fault != "no row")
-        QCOMPARE(s.storedBody(s.first), before);
-    QCOMPARE(s.versions(s.first).size(), 0);
-
-    // With the fault gone the next save keeps the version it replaces.
-    if (fault == "no row")
-        s.storeBody(s.first, before);
-    else if (fault == "temp")
-        QVERIFY(QDir(m->WorkDir + "prmOut.rvf").removeRecursively());
-    else if (fault == "folder")
-        m->DocumentsDir = s.documentsDir;
-    m->Save1->trigger();
-    QCOMPARE(s.f.dialogs.errors.size(), 1);
-    QVERIFY(!m->RichEdit1->isModified());
-    QCOMPARE(s.versionTexts(s.first), QStringList({"First body"}));
-    QCOMPARE(bodyText(s.storedBody(s.first)), QString("First bodyx"));
 }
 
 void TestHistory::largeBodies_data()

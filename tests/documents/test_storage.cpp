@@ -1,9 +1,11 @@
 // Loading a document into the panel and saving it back: the row, the body in either store, the
-// activity entry, the owner rule, and what happens when a write fails.
+// activity entry, the owner rule, and what happens when a write fails (history included).
 #include "DocumentSite.h"
 
 #include <QAction>
 #include <QLineEdit>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QToolButton>
 
 namespace {
@@ -20,6 +22,20 @@ struct Site : DocumentSite {
     }
 
     int updates() const { return f.db.scalar("select count(*) from activity_log where Note = 'UPD_DOC'").toInt(); }
+
+    // The texts of the versions history keeps of a document, oldest first.
+    QStringList versionTexts(int id) const
+    {
+        QSqlQuery q(f.db.connection());
+        q.prepare("select Document from req_history where RequirementID = :id order by HistoryID");
+        q.bindValue(":id", id);
+        if (!q.exec())
+            return {"failed: " + q.lastError().text()};
+        QStringList out;
+        while (q.next())
+            out << bodyText(q.value(0).toByteArray());
+        return out;
+    }
 };
 } // namespace
 
@@ -203,6 +219,8 @@ void TestStorage::failedSaveKeepsChanges_data()
     QTest::newRow("body over the packet limit") << false << "too big";
     QTest::newRow("temporary file not writable") << false << "temp";
     QTest::newRow("shared folder not writable") << true << "folder";
+    QTest::newRow("history table unusable, central database") << false << "history";
+    QTest::newRow("history table unusable, shared folder") << true << "history";
 }
 
 void TestStorage::failedSaveKeepsChanges()
@@ -217,11 +235,7 @@ void TestStorage::failedSaveKeepsChanges()
     m->Edit_RequireMentName->selectAll();
     QTest::keyClicks(m->Edit_RequireMentName, "Renamed");
 
-    if (fault == "no row") {
-        typeInto(m->RichEdit1, "x");
-        s.f.db.exec("delete from req_objects where RequirementID = :id", {{"id", s.first}});
-    }
-    else if (fault == "too big") {
+    if (fault == "too big") {
         // Noise does not compress: one picture larger than the packet limit.
         QImage noise(2400, 2000, QImage::Format_ARGB32);
         quint32 x = 12345;
@@ -234,41 +248,55 @@ void TestStorage::failedSaveKeepsChanges()
         }
         m->RichEdit1->insertPicture(noise);
     }
-    else if (fault == "temp") {
-        typeInto(m->RichEdit1, "x");
-        QDir().mkpath(m->WorkDir + "prmOut.rvf/blocked"); // a folder where the file should go
-    }
     else {
         typeInto(m->RichEdit1, "x");
-        m->DocumentsDir = s.f.db.sharedDir() + "/no such folder";
     }
+    if (fault == "no row")
+        s.f.db.exec("delete from req_objects where RequirementID = :id", {{"id", s.first}});
+    else if (fault == "temp")
+        QDir().mkpath(m->WorkDir + "prmOut.rvf/blocked"); // a folder where the file should go
+    else if (fault == "folder")
+        m->DocumentsDir = s.f.db.sharedDir() + "/no such folder";
+    else if (fault == "history")
+        s.f.db.exec("rename table req_history to req_history_away");
     QVERIFY(m->RichEdit1->isModified());
 
     m->Save1->trigger();
-    QCOMPARE(s.f.dialogs.errors.size(), 1);
+    const QStringList errors = s.f.dialogs.takeErrors();
+    QCOMPARE(errors.size(), 1);
+    if (fault == "history") {
+        QVERIFY2(errors[0].contains("req_history"), qPrintable(errors[0]));
+        s.f.db.exec("rename table req_history_away to req_history");
+    }
     QVERIFY(m->RichEdit1->isModified());
-    // Nothing of the save stays: the row, the activity entry and the body are as they were.
+    // Nothing of the save stays: the row, the activity entry, the body and the history are as they were.
     QCOMPARE(s.updates(), 0);
     QCOMPARE(s.f.db.scalar("select RequirementName from requirements where RequirementID = :id", {{"id", s.first}})
                  .toString(),
              QString("First"));
     if (fault != "no row")
         QCOMPARE(s.storedBody(s.first), before);
+    QCOMPARE(s.versionTexts(s.first), QStringList());
 
-    // The next save tries again and, with the fault gone, stores everything.
+    // The next save tries again and, with the fault gone, stores everything and keeps the version it
+    // replaces.
     if (fault == "no row")
         s.storeBody(s.first, before);
     else if (fault == "temp")
         QVERIFY(QDir(m->WorkDir + "prmOut.rvf").removeRecursively());
     else if (fault == "folder")
         m->DocumentsDir = s.documentsDir;
-    else
+    else if (fault == "too big")
         return; // nothing smaller to try: the picture stays too big
     m->Save1->trigger();
-    QCOMPARE(s.f.dialogs.errors.size(), 1);
+    QVERIFY2(s.f.dialogs.errors.isEmpty(), qPrintable(s.f.dialogs.errors.join('\n')));
     QVERIFY(!m->RichEdit1->isModified());
     QCOMPARE(s.updates(), 1);
+    QCOMPARE(s.f.db.scalar("select RequirementName from requirements where RequirementID = :id", {{"id", s.first}})
+                 .toString(),
+             QString("Renamed"));
     QCOMPARE(bodyText(s.storedBody(s.first)), QString("First bodyx"));
+    QCOMPARE(s.versionTexts(s.first), QStringList({"First body"}));
 }
 
 void TestStorage::unreadableBodyIsNotOverwritten()
