@@ -15,8 +15,9 @@ constexpr int MaxEdits = 2000;
 enum class Op : quint8 { Equal, Delete, Insert };
 
 // The shortest edit script turning a into b (Myers' O(ND) search), or nothing when it needs more
-// than maxEdits removals and additions.
-std::optional<std::vector<Op>> shortestEdit(const std::vector<int>& a, const std::vector<int>& b, int maxEdits)
+// than maxEdits removals and additions. Adds the search's steps to `steps`.
+std::optional<std::vector<Op>> shortestEdit(const std::vector<int>& a, const std::vector<int>& b, int maxEdits,
+                                            qint64& steps)
 {
     const int n = int(a.size()), m = int(b.size());
     // The common start and end cost nothing to find and keep the search small.
@@ -48,11 +49,13 @@ std::optional<std::vector<Op>> shortestEdit(const std::vector<int>& a, const std
             keptAt.push_back(kept.size());
             kept.insert(kept.end(), v.begin() + (mid - d - 1), v.begin() + (mid + d + 2));
             for (int k = -d; k <= d; k += 2) {
+                ++steps;
                 int x = (k == -d || (k != d && v[mid + k - 1] < v[mid + k + 1])) ? v[mid + k + 1] : v[mid + k - 1] + 1;
                 int y = x - k;
                 while (x < an && y < bn && x0[x] == y0[y]) {
                     ++x;
                     ++y;
+                    ++steps;
                 }
                 v[mid + k] = x;
                 if (x >= an && y >= bn) {
@@ -97,9 +100,9 @@ std::vector<Op> replaceAll(size_t removed, size_t added)
     return ops;
 }
 
-std::vector<Op> editScript(const std::vector<int>& a, const std::vector<int>& b)
+std::vector<Op> editScript(const std::vector<int>& a, const std::vector<int>& b, qint64& steps)
 {
-    if (auto ops = shortestEdit(a, b, MaxEdits))
+    if (auto ops = shortestEdit(a, b, MaxEdits, steps))
         return *std::move(ops);
     return replaceAll(a.size(), b.size());
 }
@@ -180,7 +183,7 @@ void compareStretch(const QStringList& older, const QStringList& newer, Builder&
 
     out.startParagraph();
     size_t i = 0, j = 0;
-    for (Op op : editScript(a, b)) {
+    for (Op op : editScript(a, b, out.result.searchSteps)) {
         const bool fromOlder = op != Op::Insert;
         const int id = fromOlder ? a[i] : b[j];
         const QString& text = fromOlder ? olderWords[qsizetype(i)] : newerWords[qsizetype(j)];
@@ -217,7 +220,7 @@ Result compare(const QStringList& older, const QStringList& newer)
         added.clear();
     };
     qsizetype i = 0, j = 0;
-    for (Op op : editScript(a, b)) {
+    for (Op op : editScript(a, b, out.result.searchSteps)) {
         if (op == Op::Equal) {
             flush();
             out.startParagraph();

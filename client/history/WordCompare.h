@@ -23,6 +23,9 @@ struct Result {
     QList<QList<Piece>> paragraphs;
     int added = 0; // words
     int removed = 0;
+    // The work the bounded search did: diagonals tried and matches followed inside the stretches
+    // that differ (the common start and end cost a plain scan and are not counted).
+    qint64 searchSteps = 0;
 };
 
 // Compares two texts given as their paragraphs. Paragraphs are matched first and words only inside

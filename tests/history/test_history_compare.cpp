@@ -90,19 +90,31 @@ void TestHistoryCompare::words()
 
 void TestHistoryCompare::largeTextsStayCheap()
 {
-    // A one-word change in a long text is found exactly.
-    QStringList older = paragraphsOfWords(100000, "p");
-    QStringList newer = older;
-    newer[54321] = "p54321 alpha DELTA gamma";
-    Result r = compare(older, newer);
-    QCOMPARE(r.added, 1);
-    QCOMPARE(r.removed, 1);
-    QCOMPARE(render({{r.paragraphs[54321]}, 0, 0}), QString("p54321 alpha [-beta] {+DELTA} gamma"));
+    // A one-word change in a long text is found exactly, and the search's work does not grow with
+    // the text around it.
+    const auto oneWordChanged = [](int paragraphs) {
+        const QStringList older = paragraphsOfWords(paragraphs, "p");
+        QStringList newer = older;
+        newer[paragraphs / 2] = QStringLiteral("p%1 alpha DELTA gamma").arg(paragraphs / 2);
+        return compare(older, newer);
+    };
+    const Result small = oneWordChanged(10000);
+    const Result large = oneWordChanged(100000);
+    QCOMPARE(large.added, 1);
+    QCOMPARE(large.removed, 1);
+    QCOMPARE(render({{large.paragraphs[50000]}, 0, 0}), QString("p50000 alpha [-beta] {+DELTA} gamma"));
+    QVERIFY(small.searchSteps > 0);
+    QCOMPARE(large.searchSteps, small.searchSteps);
 
-    // Two unrelated texts: beyond the bounded search everything counts as removed and added.
-    r = compare(paragraphsOfWords(20000, "old"), paragraphsOfWords(20000, "new"));
-    QCOMPARE(r.removed, 20000 * 4);
-    QCOMPARE(r.added, 20000 * 4);
+    // Two unrelated texts: beyond the bounded search everything counts as removed and added, and the
+    // search gives up after the same work however long the texts are.
+    const Result unrelated = compare(paragraphsOfWords(20000, "old"), paragraphsOfWords(20000, "new"));
+    QCOMPARE(unrelated.removed, 20000 * 4);
+    QCOMPARE(unrelated.added, 20000 * 4);
+    const Result twiceAsLong = compare(paragraphsOfWords(40000, "old"), paragraphsOfWords(40000, "new"));
+    QCOMPARE(twiceAsLong.removed, 40000 * 4);
+    QVERIFY(unrelated.searchSteps > 0);
+    QCOMPARE(twiceAsLong.searchSteps, unrelated.searchSteps);
 }
 
 void TestHistoryCompare::viewerStyles()
