@@ -11,6 +11,7 @@
 #include "app/TVellumark.h"
 #include "db/Query.h"
 #include "BenchClient.h"
+#include "BenchStats.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -25,6 +26,7 @@ constexpr int Threads = 100;
 constexpr int Replies = 3;        // to each thread
 constexpr int RepliesToReply = 2; // to each reply
 constexpr int Runs = 7;
+constexpr int Messages = Threads * (1 + Replies * (1 + RepliesToReply));
 
 // Inserts a message and the user's unread mark; returns its key.
 int message(QSqlQuery& q, int project, int document, int parent, const QString& subject)
@@ -87,11 +89,15 @@ int main(int argc, char** argv)
     f.start();
     f.writeSettings();
     if (!f.login("ADMIN", "ADMIN"))
-        qFatal("login failed");
+        benchFailed("login failed");
     TVellumark* m = f.main();
     m->Combo_projects->setCurrentIndex(m->Combo_projects->findText("Benchmark"));
     m->CurrentDocumentID = document;
     m->But_Disc_RefreshClick(); // warm-up: server caches
+    // Timing a tree that shows less would time less.
+    const int shown = nodeCount(m->DiscTree);
+    if (shown != Messages || !f.dialogs.errors.isEmpty())
+        benchFailed(QStringLiteral("%1 of %2 messages shown %3").arg(shown).arg(Messages).arg(f.dialogs.errors.join(' ')));
 
     const qint64 showCost = [&] { // a status query counts itself
         const qint64 a = questions(m);
@@ -109,13 +115,16 @@ int main(int argc, char** argv)
         ms.push_back(t.nsecsElapsed() / 1e6);
     }
     std::sort(ms.begin(), ms.end());
+    if (nodeCount(m->DiscTree) != shown || !f.dialogs.errors.isEmpty())
+        benchFailed("a rebuild changed the tree: " + f.dialogs.errors.join(' '));
 
-    std::printf("messages: %d, nodes shown: %d, top level: %d\n", Threads * (1 + Replies * (1 + RepliesToReply)),
-                nodeCount(m->DiscTree), m->DiscTree->topLevelItemCount());
+    std::printf("messages stored: %lld, nodes shown: %d, top level: %d\n",
+                static_cast<long long>(f.db.scalar("select count(*) from req_messages").toLongLong()), shown,
+                m->DiscTree->topLevelItemCount());
     std::printf("statements per But_Disc_RefreshClick: %lld\n", static_cast<long long>(statements));
     std::printf("But_Disc_RefreshClick over loopback, %d runs: min %.1f ms, median %.1f ms, max %.1f ms\n", Runs,
                 ms.front(), ms[ms.size() / 2], ms.back());
     if (!f.dialogs.messages.isEmpty())
         std::printf("messages shown: %s\n", qPrintable(f.dialogs.messages.join(" | ")));
-    return f.dialogs.errors.isEmpty() ? 0 : 1;
+    return 0;
 }

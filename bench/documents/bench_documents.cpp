@@ -23,12 +23,10 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <algorithm>
-#include <sys/resource.h>
 
 namespace {
 constexpr qint64 BodyBytes = 15'900'000; // the statement limit is 16,000,000
@@ -101,7 +99,7 @@ QString runStore(const QString& bodyFile, bool asFiles)
     {
         QFile in(bodyFile);
         if (!in.open(QIODevice::ReadOnly))
-            qFatal("cannot read %s", qPrintable(bodyFile));
+            benchFailed("cannot read " + bodyFile);
         const QByteArray body = in.readAll();
         bytes = body.size();
         if (asFiles)
@@ -112,32 +110,37 @@ QString runStore(const QString& bodyFile, bool asFiles)
     f.start();
     f.writeSettings();
     if (!f.login("ADMIN", "ADMIN"))
-        qFatal("login failed");
+        benchFailed("login failed");
     TVellumark* m = f.main();
     m->resize(964, 817);
     m->Combo_projects->setCurrentIndex(m->Combo_projects->findText("Bench"));
     OutlineNode* large = findNode(m->ProjectTree, "Large");
     OutlineNode* other = findNode(m->ProjectTree, "Other");
+    if (!large || !other)
+        benchFailed("the outline does not show the documents");
 
+    // Reading the body and storing it was set-up; from here on the peak is the client's.
+    const MemoryMark mark = MemoryMark::set();
     QList<double> select, save;
     for (int i = 0; i < Runs; ++i) {
         m->ProjectTree->setCurrentItem(other);
         select << elapsedMs([&] { m->ProjectTree->setCurrentItem(large); });
         if (!m->RichEdit1->isEnabled() || m->RichEdit1->itemCount() < 1000)
-            qFatal("the body did not load");
+            benchFailed("the body did not load");
         QTextCursor c(m->RichEdit1->document());
         c.insertText("x");
         if (!m->RichEdit1->isModified())
-            qFatal("the editor is not modified");
+            benchFailed("the editor is not modified");
         save << elapsedMs([&] { m->Save1->trigger(); });
         if (m->RichEdit1->isModified() || !f.dialogs.errors.isEmpty())
-            qFatal("the save failed: %s", qPrintable(f.dialogs.errors.join(' ')));
+            benchFailed("the save failed: " + f.dialogs.errors.join(' '));
     }
-    return QStringLiteral("%1 %2 %3 %4")
+    return QStringLiteral("%1 %2 %3 %4 %5")
         .arg(bytes)
         .arg(median(select), 0, 'f', 0)
         .arg(median(save), 0, 'f', 0)
-        .arg(peakMegabytes(), 0, 'f', 0);
+        .arg(mark.peak(), 0, 'f', 0)
+        .arg(mark.added(), 0, 'f', 0);
 }
 } // namespace
 
@@ -159,26 +162,26 @@ int main(int argc, char** argv)
     {
         QFile f(bodyFile);
         if (!f.open(QIODevice::WriteOnly) || f.write(makeBody(BodyBytes)) <= 0)
-            qFatal("cannot write the body");
+            benchFailed("cannot write the body");
     }
-    out << QStringLiteral("%1 %2 %3 %4 %5\n")
+    out << QStringLiteral("%1 %2 %3 %4 %5 %6\n")
                .arg("store", -10)
                .arg("body bytes", 11)
                .arg("select ms", 10)
                .arg("save ms", 8)
-               .arg("peak MB", 8);
+               .arg("peak MB", 8)
+               .arg("added MB", 9);
     out.flush();
     for (const char* store : {"database", "files"}) {
-        QProcess child;
-        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(app.applicationFilePath(), {bodyFile, store});
-        child.waitForFinished(-1);
-        const QStringList v = QString::fromLatin1(child.readAllStandardOutput()).trimmed().split(' ');
-        if (v.size() != 4) {
-            out << store << ": failed\n";
-            continue;
-        }
-        out << QStringLiteral("%1 %2 %3 %4 %5\n").arg(store, -10).arg(v[0], 11).arg(v[1], 10).arg(v[2], 8).arg(v[3], 8);
+        // A store that could not measure ends the run here, with no figure for it.
+        const QList<double> v = figures(runChild({bodyFile, store}).last(), 5);
+        out << QStringLiteral("%1 %2 %3 %4 %5 %6\n")
+                   .arg(store, -10)
+                   .arg(qint64(v[0]), 11)
+                   .arg(v[1], 10, 'f', 0)
+                   .arg(v[2], 8, 'f', 0)
+                   .arg(v[3], 8, 'f', 0)
+                   .arg(v[4], 9, 'f', 0);
         out.flush();
     }
     return 0;

@@ -1,7 +1,8 @@
 // What keeping document history costs, over loopback TCP against a private server:
-//  - saving a body just under the 16,000,000 bytes a statement may carry, with its history step
-//    (the client's own save) and without it (the same statements the save runs, minus the history's
-//    select and insert), in both stores, alternating, median of Runs each, with statements per save;
+//  - saving a body just under the 16,000,000 bytes a statement may carry with the client's own save,
+//    keeping the replaced version and not (KeepsVersions off: the save still locks and checks the
+//    document's rows, and leaves out the copy into req_history and, in the shared folder, reading
+//    the old file), in both stores, alternating, median of Runs each, with statements per save;
 //  - opening the History tab of a document with 100 versions of 1 MB, and selecting one version.
 //
 // Uses the test run's server when VELLUMARK_TEST_SERVER names one; otherwise starts its own in a
@@ -10,8 +11,6 @@
 #include "PrivateServer.h"
 #include "ProjectData.h"
 #include "app/TVellumark.h"
-#include "db/Query.h"
-#include "db/Transaction.h"
 #include "history/History.h"
 #include "richview/BodyFormat.h"
 #include "richview/RichEditor.h"
@@ -72,40 +71,7 @@ void writeFile(const QString& path, const QByteArray& bytes)
 {
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-        qFatal("cannot write %s", qPrintable(path));
-}
-
-// The document save as it runs without its history step: the same statements and file writes.
-void saveWithoutHistory(TVellumark* m)
-{
-    const QString id = QString::number(m->CurrentDocumentID);
-    const QByteArray body = m->RichEdit1->saveBody();
-    Transaction transaction(m->mySQLDatabase1);
-    {
-        Query q(m->mySQLDatabase1, "update Requirements set RequirementName = :RequirementName, Modified = now(), "
-                                   "ModifiedBy = :ModifiedBy where RequirementID = " +
-                                       id);
-        q.bindText("RequirementName", m->Edit_RequireMentName->text());
-        q.bindText("ModifiedBy", m->CurrentUser);
-        q.exec();
-    }
-    m->LogActivity("UPD_DOC", m->CurrentUser, m->CurrentProjectID, m->CurrentCatagoryID, m->CurrentDocumentID, 0);
-    if (m->DocumentsAsFiles) {
-        writeFile(m->DocumentFilePath(m->CurrentDocumentID), body);
-    }
-    else {
-        writeFile(m->WorkDir + "prmOut.rvf", body);
-        Query exists(m->mySQLDatabase1, "Select ObjectID from Req_Objects where RequirementID = " + id);
-        exists.open();
-        if (exists.eof())
-            qFatal("no body row");
-        m->mySQLQuery2.bindBlob("doc", body);
-        m->mySQLQuery2.bindInteger("reqID", m->CurrentDocumentID);
-        m->mySQLQuery2.exec();
-        m->mySQLQuery2.setSql(m->mySQLQuery2.sql());
-    }
-    transaction.commit();
-    m->RichEdit1->setModified(false);
+        benchFailed("cannot write " + path);
 }
 
 struct Timing {
@@ -151,7 +117,7 @@ struct Client {
         f.start();
         f.writeSettings();
         if (!f.login("ADMIN", "ADMIN"))
-            qFatal("login failed");
+            benchFailed("login failed");
         m = f.main();
         m->resize(964, 817);
         m->Combo_projects->setCurrentIndex(m->Combo_projects->findText("Bench"));
@@ -166,22 +132,23 @@ void benchSave(QTextStream& out, const QByteArray& body, bool asFiles)
     c.open();
     c.select("Large");
     if (!c.m->RichEdit1->isEnabled())
-        qFatal("the body did not load");
+        benchFailed("the body did not load");
     QList<double> with, without;
     qint64 withStatements = 0, withoutStatements = 0;
     for (int i = 0; i < 2 * Runs; ++i) {
         QTextCursor(c.m->RichEdit1->document()).insertText("x");
         const bool history = i % 2 == 0;
-        const Timing t =
-            history ? timed(c.m, [&] { c.m->Save1->trigger(); }) : timed(c.m, [&] { saveWithoutHistory(c.m); });
+        // The client's own save both times; without history it keeps no version (see KeepsVersions).
+        c.m->KeepsVersions = history;
+        const Timing t = timed(c.m, [&] { c.m->Save1->trigger(); });
         if (c.m->RichEdit1->isModified() || !c.f.dialogs.errors.isEmpty())
-            qFatal("the save failed: %s", qPrintable(c.f.dialogs.errors.join(' ')));
+            benchFailed("the save failed: " + c.f.dialogs.errors.join(' '));
         (history ? with : without) << t.ms;
         (history ? withStatements : withoutStatements) = t.statements;
     }
     const qint64 kept = c.f.db.scalar("select count(*) from req_history").toLongLong();
     if (kept != Runs)
-        qFatal("%lld versions kept, %d expected", kept, Runs);
+        benchFailed(QStringLiteral("%1 versions kept, %2 expected").arg(kept).arg(Runs));
     out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7\n")
                .arg(asFiles ? "files" : "database", -10)
                .arg(body.size(), 11)
@@ -212,13 +179,13 @@ void benchHistoryTab(QTextStream& out)
         c.m->Tab_Control->setCurrentWidget(c.m->Tab_Details);
         const Timing t = timed(c.m, [&] { c.m->Tab_Control->setCurrentWidget(c.m->Tab_History); });
         if (c.m->HistoryList->topLevelItemCount() != History::MaxVersionsPerDocument)
-            qFatal("the list shows %d versions", c.m->HistoryList->topLevelItemCount());
+            benchFailed(QStringLiteral("the list shows %1 versions").arg(c.m->HistoryList->topLevelItemCount()));
         open << t.ms;
         openStatements = t.statements;
         c.m->HistoryList->clearSelection();
         pick << timed(c.m, [&] { c.m->HistoryList->topLevelItem(i)->setSelected(true); }).ms;
         if (c.m->HistoryViewer->document()->isEmpty())
-            qFatal("the version did not show");
+            benchFailed("the version did not show");
     }
     out << QStringLiteral("History tab, %1 versions of %2 bytes: open %3 ms (%4 statements), select one %5 ms\n")
                .arg(History::MaxVersionsPerDocument)

@@ -16,11 +16,11 @@
 #include "db/Query.h"
 #include "platform/TimeZone.h"
 #include "BenchClient.h"
+#include "BenchStats.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
@@ -368,11 +368,7 @@ int main(int argc, char** argv)
     std::fflush(stdout);
 
     // The large project in a process of its own, for its own peak memory.
-    QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(), {"--large"});
-    child.waitForFinished(-1);
-    QStringList largeLines = QString::fromUtf8(child.readAllStandardOutput()).trimmed().split('\n');
+    QStringList largeLines = runChild({"--large"});
     const QString largeSummary = largeLines.takeLast();
     std::printf("%s\n", qPrintable(largeLines.join('\n')));
 
@@ -384,5 +380,5 @@ int main(int argc, char** argv)
     std::printf("%s\n", qPrintable(largeSummary));
     if (!f.dialogs.messages.isEmpty())
         std::printf("messages shown: %s\n", qPrintable(f.dialogs.messages.join(" | ")));
-    return f.dialogs.errors.isEmpty() && same && child.exitCode() == 0 ? 0 : 1;
+    return f.dialogs.errors.isEmpty() && same ? 0 : 1;
 }

@@ -14,6 +14,7 @@
 #include "richview/BodyFormat.h"
 #include "richview/PictureStore.h"
 #include "BenchClient.h"
+#include "BenchStats.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -80,26 +81,6 @@ QByteArray makeBody(QRandomGenerator& random, qint64 limit, bool picture)
     return BodyWriter::write(body);
 }
 
-// The process's resident memory from /proc/self/status: "VmRSS" now, "VmHWM" its peak.
-double statusMegabytes(const char* field)
-{
-    QFile status("/proc/self/status");
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(qstrlen(field) + 1).trimmed().split(' ').first().toDouble() / 1024.0;
-    return -1;
-}
-
-// Starts the peak (VmHWM) afresh from the memory in use now, so it shows the report's own peak
-// rather than that of building the bodies.
-bool resetPeak()
-{
-    QFile clear("/proc/self/clear_refs");
-    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -144,12 +125,11 @@ int main(int argc, char** argv)
     f.start();
     f.writeSettings();
     if (!f.login("ADMIN", "ADMIN"))
-        qFatal("login failed");
+        benchFailed("login failed");
     TVellumark* m = f.main();
     m->Combo_projects->setCurrentIndex(m->Combo_projects->findText("Benchmark"));
-    const double inUse = statusMegabytes("VmRSS:");
-    if (!resetPeak())
-        std::printf("(the peak could not be reset; it includes building the bodies)\n");
+    // Building the bodies was set-up: the peak from here on is the reports'.
+    const MemoryMark mark = MemoryMark::set();
 
     const qint64 showCost = [&] { // a status query counts itself
         const qint64 a = questions(m);
@@ -166,7 +146,9 @@ int main(int argc, char** argv)
         statements = questions(m) - before - showCost;
     }
     std::sort(ms.begin(), ms.end());
-    const double peak = statusMegabytes("VmHWM:");
+    const double peak = mark.peak();
+    if (!f.dialogs.errors.isEmpty())
+        benchFailed("the report failed: " + f.dialogs.errors.join(" | "));
     const QString page = m->WorkDir + "vmarkTemp.html";
 
     std::printf("documents: %d (%d with a picture), bodies: %.1f MB\n", documents, withPicture, bodyBytes / 1e6);
@@ -175,8 +157,9 @@ int main(int argc, char** argv)
     std::printf("statements per report: %lld\n", static_cast<long long>(statements));
     std::printf("report over loopback, %d runs: min %.0f ms, median %.0f ms, max %.0f ms\n", Runs, ms.front(),
                 ms[ms.size() / 2], ms.back());
-    std::printf("memory: %.0f MB in use before the first report, peak %.0f MB during the reports\n", inUse, peak);
+    std::printf("memory: %.0f MB in use before the first report, peak %.0f MB during the reports (%.0f MB added)\n",
+                mark.inUse, peak, peak - mark.inUse);
     if (!f.dialogs.messages.isEmpty())
         std::printf("messages shown: %s\n", qPrintable(f.dialogs.messages.join(" | ")));
-    return f.dialogs.errors.isEmpty() ? 0 : 1;
+    return 0;
 }

@@ -15,7 +15,6 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QTextStream>
 #include <sys/resource.h>
@@ -24,7 +23,9 @@ namespace {
 
 struct Figures {
     qint64 bytes = 0;
-    double saveMs = 0, loadMs = 0, layoutMs = 0, peakMb = 0;
+    double saveMs = 0, loadMs = 0, layoutMs = 0;
+    double peakMb = 0;  // the process's highest resident memory while saving, loading and laying out
+    double addedMb = 0; // of which the steps added to what was in use before them
 };
 
 // Text styles the body mixes: the sheet's own and variants of them.
@@ -122,10 +123,13 @@ Figures runCase(bool pictures, int megabytes)
     Figures f;
     QByteArray bytes;
     QList<double> save, load, layout;
+    MemoryMark mark;
     {
         StyleSheet sheet = StyleSheet::createDefault();
         RichEditor source(&sheet);
         BodyDocument::load(makeBody(sheet, pictures, megabytes), sheet, source.document());
+        // Building the document is set-up: a user's process that saves it has it in its editor.
+        mark = MemoryMark::set();
         for (int i = 0; i < Runs; ++i) {
             QElapsedTimer t;
             t.start();
@@ -143,7 +147,7 @@ Figures runCase(bool pictures, int megabytes)
         t.start();
         QString error;
         if (!editor.loadBody(bytes, &error))
-            qFatal("load failed: %s", qPrintable(error));
+            benchFailed("load failed: " + error);
         load << t.nsecsElapsed() / 1e6;
         t.restart();
         editor.reformat();
@@ -152,27 +156,26 @@ Figures runCase(bool pictures, int megabytes)
     f.saveMs = median(save);
     f.loadMs = median(load);
     f.layoutMs = median(layout);
-    f.peakMb = peakMegabytes();
+    f.peakMb = mark.peak();
+    f.addedMb = mark.added();
     return f;
 }
 
 QString line(const Figures& f)
 {
-    return QStringLiteral("%1 %2 %3 %4 %5")
+    return QStringLiteral("%1 %2 %3 %4 %5 %6")
         .arg(f.bytes)
         .arg(f.saveMs, 0, 'f', 1)
         .arg(f.loadMs, 0, 'f', 1)
         .arg(f.layoutMs, 0, 'f', 1)
-        .arg(f.peakMb, 0, 'f', 1);
+        .arg(f.peakMb, 0, 'f', 1)
+        .arg(f.addedMb, 0, 'f', 1);
 }
 
 Figures parse(const QString& s)
 {
-    const QStringList v = s.split(' ');
-    Figures f;
-    if (v.size() == 5)
-        f = {v[0].toLongLong(), v[1].toDouble(), v[2].toDouble(), v[3].toDouble(), v[4].toDouble()};
-    return f;
+    const QList<double> v = figures(s, 6);
+    return {qint64(v[0]), v[1], v[2], v[3], v[4], v[5]};
 }
 
 } // namespace
@@ -197,37 +200,36 @@ int main(int argc, char** argv)
     };
     const QList<Case> cases{{"text 1 MB", "text", 1}, {"text 16 MB", "text", 16}, {"pictures 16 MB", "pictures", 16}};
     QList<Figures> results;
-    out << QStringLiteral("%1 %2 %3 %4 %5 %6\n")
+    out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7\n")
                .arg("case", -16)
                .arg("body bytes", 11)
                .arg("save ms", 9)
                .arg("load ms", 9)
                .arg("layout ms", 10)
-               .arg("peak MB", 8);
+               .arg("peak MB", 8)
+               .arg("added MB", 9);
+    out.flush();
     for (const Case& c : cases) {
-        QProcess child;
-        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(app.applicationFilePath(), {c.kind, QString::number(c.megabytes)});
-        child.waitForFinished(-1);
-        const Figures f = parse(QString::fromLatin1(child.readAllStandardOutput()).trimmed());
+        // A case that could not measure ends the run here, with no figure for it or the ratios.
+        const Figures f = parse(runChild({c.kind, QString::number(c.megabytes)}).last());
         results << f;
-        out << QStringLiteral("%1 %2 %3 %4 %5 %6\n")
+        out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7\n")
                    .arg(c.name, -16)
                    .arg(f.bytes, 11)
                    .arg(f.saveMs, 9, 'f', 1)
                    .arg(f.loadMs, 9, 'f', 1)
                    .arg(f.layoutMs, 10, 'f', 1)
-                   .arg(f.peakMb, 8, 'f', 1);
+                   .arg(f.peakMb, 8, 'f', 1)
+                   .arg(f.addedMb, 9, 'f', 1);
         out.flush();
     }
     const Figures& small = results[0];
     const Figures& large = results[1];
-    const double size = double(large.bytes) / small.bytes;
-    out << QStringLiteral("16 MB / 1 MB text: size x%1, save x%2, load x%3, layout x%4, peak memory x%5\n")
-               .arg(size, 0, 'f', 1)
-               .arg(large.saveMs / small.saveMs, 0, 'f', 1)
-               .arg(large.loadMs / small.loadMs, 0, 'f', 1)
-               .arg(large.layoutMs / small.layoutMs, 0, 'f', 1)
-               .arg(large.peakMb / small.peakMb, 0, 'f', 1);
+    // A ratio over a figure too small to show is no figure.
+    const auto ratio = [](double a, double b) { return b > 0.05 ? "x" + QString::number(a / b, 'f', 1) : QStringLiteral("-"); };
+    out << QStringLiteral("16 MB / 1 MB text: size %1, save %2, load %3, layout %4, memory added %5\n")
+               .arg(ratio(large.bytes, small.bytes), ratio(large.saveMs, small.saveMs),
+                    ratio(large.loadMs, small.loadMs), ratio(large.layoutMs, small.layoutMs),
+                    ratio(large.addedMb, small.addedMb));
     return 0;
 }

@@ -371,6 +371,9 @@ public:
     // Save hooks, in the save's transaction before the updates: keeps the body being replaced and
     // answers the status lines the save should show (another user's version replaced, ...).
     QStringList KeepEarlierVersion();
+    // Off, a save still locks and checks the document's rows but keeps no version: only the history
+    // benchmark switches it off, to measure what keeping costs on the real save.
+    bool KeepsVersions = true;
     void DocumentSaved(bool bodySaved, const QStringList& notices);
     void DocumentLoaded(const QDateTime& modified, const QString& modifiedBy);
     // Records which document this client shows and refreshes "Also open by" (load, presence tick).

@@ -185,6 +185,9 @@ QStringList TVellumark::KeepEarlierVersion()
     const bool replacesAnother = hasRow && savedBy.toUpper() != CurrentUser.toUpper() &&
                                  (savedBy != LoadedModifiedBy || saved != LoadedModified);
 
+    if (!KeepsVersions)
+        return notices;
+
     auto makeRoom = [&] {
         if (versions < History::MaxVersionsPerDocument)
             return;
