@@ -1,15 +1,9 @@
-// Feeds arbitrary bytes to the editor as a body. Whatever it accepts must lay out, export to RTF
-// and HTML, and save to a body that reads back with the same paragraphs; whatever it refuses must
-// say why.
+// Feeds arbitrary bytes to the editor as a body and aborts when a step of BodySteps.h fails. Its
+// finds go to tests/richview/fuzz-regressions/, where the test runs the same steps on each.
 
-#include "richview/BodyFormat.h"
-#include "richview/HtmlWriter.h"
-#include "richview/RichEditor.h"
-#include "richview/RtfWriter.h"
+#include "BodySteps.h"
 
 #include <QApplication>
-#include <QBuffer>
-#include <cstdlib>
 
 namespace {
 StyleSheet* sheet;
@@ -31,29 +25,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    *sheet = StyleSheet::createDefault();
-    QString error;
-    if (!editor->loadBody(QByteArrayView(data, qsizetype(size)), &error)) {
-        if (error.isEmpty())
-            std::abort();
-        return 0;
-    }
-    editor->reformat();
-
-    if (!RtfWriter::toRtf(editor->document(), *sheet).startsWith("{\\rtf1"))
-        std::abort();
-    QBuffer html;
-    html.open(QIODevice::WriteOnly);
-    // Picture files cannot be written there: the page is still written, and the failure reported.
-    HtmlWriter::write(*editor, &html,
-                      {.title = "t", .imageFolder = "/nonexistent/vellumark-fuzz", .imagePrefix = "vm_"});
-    if (!html.data().contains("</html>"))
-        std::abort();
-
-    Body again;
-    if (!BodyReader::read(editor->saveBody(), again, &error))
-        std::abort();
-    if (again.paragraphs.size() != editor->document()->blockCount())
-        std::abort();
+    const QString failed = runBodySteps(*editor, *sheet, QByteArrayView(data, qsizetype(size)));
+    if (!failed.isEmpty())
+        qFatal("%s", qPrintable(failed)); // aborts: the input becomes a crasher
     return 0;
 }

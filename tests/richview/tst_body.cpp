@@ -4,9 +4,11 @@
 #include "richview/PictureStore.h"
 #include "richview/RichEditor.h"
 #include "richview/StyleFormats.h"
+#include "BodySteps.h"
 
 #include <QBuffer>
 #include <QDir>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -377,22 +379,27 @@ private slots:
         }
     }
 
-    // Inputs the fuzzer once crashed or hung on.
-    void fuzzRegressions()
+    // Inputs the fuzzer once crashed or hung on, and its seeds: each must pass the fuzzer's own steps.
+    void fuzzRegressions_data()
     {
+        QTest::addColumn<QString>("path");
         const QDir dir(VM_SOURCE_DIR "/tests/richview/fuzz-regressions");
         const QStringList files = dir.entryList(QDir::Files);
-        if (files.isEmpty())
-            QSKIP("no fuzzer crashers recorded");
-        for (const QString& name : files) {
-            QFile f(dir.filePath(name));
-            QVERIFY(f.open(QIODevice::ReadOnly));
-            StyleSheet scratch = StyleSheet::createDefault();
-            RichEditor e(&scratch);
-            QString error;
-            QVERIFY2(!e.loadBody(f.readAll(), &error), qPrintable(name));
-            QVERIFY2(!error.isEmpty(), qPrintable(name));
-        }
+        if (files.isEmpty()) // a lost folder fails rather than passing on nothing
+            QTest::newRow("folder missing or empty") << dir.path();
+        for (const QString& name : files)
+            QTest::newRow(qPrintable(name)) << dir.filePath(name);
+    }
+    void fuzzRegressions()
+    {
+        QFETCH(QString, path);
+        QFile f(path);
+        QVERIFY2(QFileInfo(path).isFile() && f.open(QIODevice::ReadOnly), qPrintable(path));
+        StyleSheet scratch;
+        RichEditor e(&scratch);
+        e.resize(900, 600);
+        const QString failed = runBodySteps(e, scratch, f.readAll());
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
     }
 
     void files()
