@@ -292,9 +292,12 @@ public:
     void Combo_OwnerChange();
     void Tab_DetailsShow();
     void Delete1Click();
+    // Empties the document panel and forgets its document, pending edits included (the document
+    // was deleted, or the user leaves).
+    void ClearDocumentPanel();
     // mode 1: the documents of a category; mode 2: the sub-documents of a document. All of them or
-    // none: inside a transaction it joins it.
-    void DeleteChildDocuments(int mode, int parentID);
+    // none: inside a transaction it joins it. Returns the keys of the documents deleted.
+    QList<int> DeleteChildDocuments(int mode, int parentID);
     bool ConfirmYesNo(const QString& question);
     void ProjectTreeStartDrag();
     // Positions in the outline's viewport. Every position accepts a drag of a node; the drop decides.
@@ -333,6 +336,9 @@ public:
     void AddCatagory1Click();
     void DeleteCatagory1Click();
     void DeleteProject1Click();
+    // Empties the project and category panels with their member lists and forgets the project's
+    // keys and rights: nothing shown of one project may be edited or written under another's key.
+    void ClearProjectPanels();
     // Members tab
     QGroupBox *GroupBox3 = nullptr, *GroupBox4 = nullptr; // "Non Members", "Project Members"
     QListWidget *non_list = nullptr, *member_list = nullptr;

@@ -9,7 +9,9 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPushButton>
 
 bool TVellumark::hasProjectRights()
 {
@@ -141,23 +143,34 @@ void TVellumark::AddCatagory1Click()
 
 void TVellumark::DeleteCatagory1Click()
 {
-    if (CurrentCatagoryID <= 0 || !hasProjectRights()) {
+    // The category is the selected node's: the one shown earlier may be another (after a failed
+    // save the panel is not the selected node's), or of a project opened before.
+    const OutlineNode* node = ProjectTree->currentNode();
+    const TProjRec* rec = node && node->level() == 1 ? node->projRec() : nullptr;
+    if (!rec || rec->CatagoryID <= 0 || rec->ProjectID != CurrentProjectID || !hasProjectRights()) {
         Dialogs::instance().showMessage("You must have Admin or Project Manager rights to delete Catagories");
         return;
     }
+    const int catagoryID = rec->CatagoryID;
     if (!ConfirmYesNo("Are you sure you want to delete this catagory?"))
         return;
     HourglassCursor hourglass;
+    QList<int> documents;
     {
         Transaction t(mySQLDatabase1);
-        DeleteChildDocuments(1, CurrentCatagoryID);
-        Query q(mySQLDatabase1, "delete from Catagories where CatagoryID = " + QString::number(CurrentCatagoryID));
+        documents = DeleteChildDocuments(1, catagoryID);
+        Query q(mySQLDatabase1, "delete from Catagories where CatagoryID = " + QString::number(catagoryID));
         q.exec();
         t.commit();
     }
-    // Nothing may be written back into the deleted row.
-    CatagoryName->setModified(false);
-    CatagoryDescription->document()->setModified(false);
+    // Nothing may be written back into the deleted rows.
+    if (CurrentCatagoryID == catagoryID) {
+        CurrentCatagoryID = 0;
+        CatagoryName->setModified(false);
+        CatagoryDescription->document()->setModified(false);
+    }
+    if (documents.contains(CurrentDocumentID))
+        ClearDocumentPanel();
     BuildProjectTree(Combo_projects->currentText());
     ProjectTree->setCurrentItem(ProjectTree->rootNode());
 }
@@ -190,14 +203,38 @@ void TVellumark::DeleteProject1Click()
         q.exec();
         t.commit();
     }
-    CurrentProjectID = 0;
-    CurrentCatagoryID = 0;
-    IsProjectManager = false;
-    for (QLineEdit* field : {ProjectName, CatagoryName})
-        field->setModified(false);
-    for (QPlainTextEdit* field : {ProjectDescription, CatagoryDescription})
-        field->document()->setModified(false);
+    // Everything shown of the project goes with it: the open document with its pending edits, its
+    // discussion and the windows left open on it, the panels and the outline.
+    ClearDocumentPanel();
+    ClearDiscussions();
+    ClearProjectPanels();
     ProjectTree->clear();
     Pan_Content->hide();
     LoadProjectList();
+}
+
+void TVellumark::ClearProjectPanels()
+{
+    CurrentProjectID = 0;
+    CurrentCatagoryID = 0;
+    IsProjectManager = false;
+    non_list->clear();
+    member_list->clear();
+    But_AddMember->setEnabled(false);
+    But_removeMember->setEnabled(false);
+    // Silently: the category name's handler would rename the selected node.
+    const QSignalBlocker b1(ProjectName), b2(ProjectManager), b3(ProjectDescription), b4(CatagoryName),
+        b5(CatagoryDescription);
+    for (QLineEdit* field : {ProjectName, CatagoryName}) {
+        field->setText(QString()); // clear() would mark it as edited
+        field->setEnabled(false);
+    }
+    for (QPlainTextEdit* field : {ProjectDescription, CatagoryDescription}) {
+        field->clear();
+        field->document()->setModified(false);
+        field->setEnabled(false);
+    }
+    ProjectManager->clear();
+    ProjectManager->setEditText(QString());
+    ProjectManager->setEnabled(false);
 }

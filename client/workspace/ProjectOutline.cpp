@@ -102,6 +102,23 @@ int TVellumark::FindProjectID(const QString& projectName)
 void TVellumark::Combo_projectsChange()
 {
     HourglassCursor hourglass;
+    // What is pending on the panels belongs to the project open so far and is written under its
+    // keys before they change. When that fails, that project stays open, named in the box.
+    try {
+        SaveDocument();
+        SaveCatagoryInfo();
+        SaveProjectInfo();
+    }
+    catch (...) {
+        if (const OutlineNode* root = ProjectTree->rootNode()) {
+            const QSignalBlocker block(Combo_projects);
+            Combo_projects->setCurrentIndex(Combo_projects->findText(root->text(0)));
+            Combo_projects->setEditText(root->text(0));
+        }
+        throw;
+    }
+    // Its document is not in the outline about to be shown.
+    ClearDocumentPanel();
     Pan_Content->show();
     GroupBox_Unread->hide();
     ListBox1->clear();
@@ -113,12 +130,17 @@ void TVellumark::Combo_projectsChange()
 
 void TVellumark::BuildProjectTree(const QString& projectName)
 {
+    const int projectID = FindProjectID(projectName);
+    // Panels filled from another project must not stay under this one's key, whatever read fails
+    // below: the next selection would write their pending edits into this project.
+    if (projectID != CurrentProjectID)
+        ClearProjectPanels();
+    CurrentProjectID = projectID;
     ProjectTree->clear();
     // The outline is put together apart from the widget and handed over whole, so the widget
     // takes it in once instead of at every node. On an error it gets what was read so far.
     auto* root = new OutlineNode(projectName, OutlineImage::Project, OutlineImage::ProjectSelected);
     try {
-        CurrentProjectID = FindProjectID(projectName);
         Query q(mySQLDatabase1, "Select * from Catagories where ProjectID = " + QString::number(CurrentProjectID) +
                                     " order by CatagoryName");
         q.open();
