@@ -8,6 +8,7 @@
 #include <QFrame>
 #include <QGroupBox>
 #include <QHash>
+#include <QLineEdit>
 #include <QListWidget>
 
 namespace {
@@ -117,8 +118,10 @@ void TVellumark::Combo_projectsChange()
         }
         throw;
     }
-    // Its document is not in the outline about to be shown.
-    ClearDocumentPanel();
+    // A saved topic keeps its mark until another document loads; the document is not in the
+    // outline about to be shown, and the next selection must not write it again under that
+    // project's key.
+    Edit_RequireMentName->setModified(false);
     Pan_Content->show();
     GroupBox_Unread->hide();
     ListBox1->clear();
