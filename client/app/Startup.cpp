@@ -149,7 +149,7 @@ void TVellumark::Loggoff1Click()
     // The settings file first: when it cannot be read, Log Off stops here and the user stays
     // logged in with everything as it was.
     login->FormShow();
-    ForgetOpenDocument();
+    ForgetPresence();
     ClearPreviousUser();
     FormCreate();
     login->show();
@@ -170,6 +170,7 @@ void TVellumark::ClearPreviousUser()
     // The document panel: the body, the details and the discussion's read-out.
     CurrentDocumentID = 0;
     TopicPendingSave = false;
+    HideSaveNotice();
     RichEdit1->clear();
     RichEdit1->setEnabled(true);
     {
@@ -212,5 +213,6 @@ void TVellumark::ExitMenuClick()
 {
     if (!SaveBeforeLeaving())
         return;
+    ForgetPresence();
     QCoreApplication::exit(0);
 }
