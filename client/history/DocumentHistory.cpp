@@ -87,6 +87,7 @@ void TVellumark::buildHistory()
     // "Also open by" goes under the Details fields, across the tab.
     Label_AlsoOpenBy = new QLabel(Tab_Details);
     Label_AlsoOpenBy->setObjectName("Label_AlsoOpenBy");
+    Label_AlsoOpenBy->setTextFormat(Qt::PlainText); // other users' names, never markup
     QFont bold = Label_AlsoOpenBy->font();
     bold.setBold(true);
     Label_AlsoOpenBy->setFont(bold);
@@ -157,6 +158,7 @@ void TVellumark::buildHistory()
     rightColumn->setContentsMargins(0, 0, 0, 0);
     Label_HistoryInfo = new QLabel(right);
     Label_HistoryInfo->setObjectName("Label_HistoryInfo");
+    Label_HistoryInfo->setTextFormat(Qt::PlainText);
     // A long line wraps rather than widening the whole window.
     Label_HistoryInfo->setWordWrap(true);
     Label_HistoryInfo->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);

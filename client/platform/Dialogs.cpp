@@ -22,8 +22,9 @@ QWidget* parentWindow()
 QMessageBox::StandardButton ask(QMessageBox::Icon icon, const QString& caption, const QString& text,
                                 QMessageBox::StandardButtons buttons, QMessageBox::StandardButton escape)
 {
-    QMessageBox box(icon, caption, text, buttons, parentWindow());
-    box.setTextFormat(Qt::PlainText);
+    QMessageBox box(icon, caption, QString(), buttons, parentWindow());
+    box.setTextFormat(Qt::PlainText); // before the text: it is never read as markup, not even once
+    box.setText(text);
     if (escape != QMessageBox::NoButton)
         box.setEscapeButton(escape);
     return QMessageBox::StandardButton(box.exec());
