@@ -109,8 +109,14 @@ void TVellumark::StructuredProjectDocument1Click()
         if (!file.flush())
             throw FileError(QStringLiteral("Cannot write the report: %1").arg(file.errorString()));
     }
-    if (!QFile::exists(path) || !Shell::instance().open(path))
+    if (!QFile::exists(path)) {
         Dialogs::instance().showMessage("Can't open file: " + path);
+        return;
+    }
+    // Without a browser the page is still there: say where.
+    Shell::instance().open(path, [shown = QDir::toNativeSeparators(path)] {
+        Dialogs::instance().showMessage("The report was written to " + shown + ".");
+    });
 }
 
 void TVellumark::WriteReportHeader(QIODevice& out)

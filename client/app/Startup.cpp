@@ -149,7 +149,7 @@ void TVellumark::Loggoff1Click()
     // The settings file first: when it cannot be read, Log Off stops here and the user stays
     // logged in with everything as it was.
     login->FormShow();
-    ForgetOpenDocument();
+    ForgetPresence();
     ClearPreviousUser();
     FormCreate();
     login->show();
@@ -183,5 +183,6 @@ void TVellumark::ExitMenuClick()
 {
     if (!SaveBeforeLeaving())
         return;
+    ForgetPresence();
     QCoreApplication::exit(0);
 }

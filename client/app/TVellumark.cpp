@@ -3,6 +3,7 @@
 #include "app/AppWindows.h"
 #include "app/ToolbarIcons.h"
 #include "platform/Guard.h"
+#include "platform/MatchingComboBox.h"
 #include "workspace/WorkspacePanels.h"
 
 #include <QAction>
@@ -170,7 +171,7 @@ void TVellumark::buildToolbar()
     cmbFont->setObjectName("cmbFont");
     cmbFont->setMinimumWidth(180);
     cmbFont->setMaxVisibleItems(20);
-    cmbFontSize = new QComboBox(speedPanel);
+    cmbFontSize = new MatchingComboBox(speedPanel);
     cmbFontSize->setObjectName("cmbFontSize");
     cmbFontSize->setEditable(true);
     cmbFontSize->setInsertPolicy(QComboBox::NoInsert);
@@ -454,6 +455,7 @@ void TVellumark::closeEvent(QCloseEvent* e)
         e->ignore();
         return;
     }
+    ForgetPresence();
     e->accept();
     QCoreApplication::exit(0);
 }

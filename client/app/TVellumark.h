@@ -175,6 +175,9 @@ public:
     // --- Presence and status log (client/login) ---
     QTimer* Timer1 = nullptr;
     void RefreshPresence();
+    // Leaving (log off, exit): the next refresh of the other workstations no longer lists this user
+    // as online or in "Also open by". Best effort: a failure goes to the status log.
+    void ForgetPresence();
     void Timer1Timer();
     void Refresh1Click();
     void LogStatus(const QString& text);
@@ -331,6 +334,7 @@ public:
     bool CreateProject(const QString& name, const QString& description, int projectTemplate);
     void SaveProjectInfo();
     void ProjectManagerChange();
+    void ProjectManagerTyped(); // leaving the box, or Enter, after typing in it
     void SaveCatagoryInfo();
     void CatagoryNameChange();
     void AddCatagory1Click();
@@ -368,6 +372,11 @@ public:
     StyleSheet HistoryStyles; // the viewer's own: versions shown add no styles to rvs
     RichEditor* HistoryViewer = nullptr;
     QLabel* Label_AlsoOpenBy = nullptr; // Details tab: "Also open by: ..."
+    // The bar above the editor after a save replaced a colleague's newer version; gone at the next load.
+    QFrame* Pan_SaveNotice = nullptr;
+    QLabel* Label_SaveNotice = nullptr;
+    QPushButton *But_NoticeCompare = nullptr, *But_NoticeDismiss = nullptr;
+    int NoticeHistoryID = 0; // the colleague's version that Compare shows
     QString ClientKey;                  // this program's row in open_documents
     // The document's last save as this client knows it: from the load, or our own save.
     QDateTime LoadedModified;
@@ -381,11 +390,14 @@ public:
     void DocumentLoaded(const QDateTime& modified, const QString& modifiedBy);
     // Records which document this client shows and refreshes "Also open by" (load, presence tick).
     void RecordOpenDocument();
-    void ForgetOpenDocument(); // leaving: log off
+    void ForgetOpenDocument(); // leaving: through ForgetPresence
     void Tab_HistoryShow();
     void HistoryListSelectionChanged();
     void But_HistoryRestoreClick();
     void But_HistoryCompareClick();
+    void ShowSaveNotice(const QStringList& notices);
+    void HideSaveNotice();
+    void But_NoticeCompareClick();
 
     // --- Discussions: posting, the thread tree with read state, the unread list (client/discussions) ---
     QPushButton *Button4 = nullptr, *But_disc_reply = nullptr, *But_Disc_Refresh = nullptr;

@@ -191,6 +191,7 @@ void TVellumark::ClearDocumentPanel()
     // go, and nothing shown of it may be saved, restored or attached to.
     CurrentDocumentID = 0;
     TopicPendingSave = false;
+    HideSaveNotice();
     RichEdit1->clear();
     RichEdit1->setModified(false);
     RichEdit1->setEnabled(false); // a load enables it again

@@ -69,6 +69,7 @@ QString TVellumark::DocumentFilePath(int requirementID) const
 void TVellumark::LoadDocument(OutlineNode* node)
 {
     HourglassCursor hourglass;
+    HideSaveNotice(); // it spoke of the save of the document shown before
     const TReqRec* rec = node->reqRec();
     if (!rec)
         return;
@@ -165,8 +166,9 @@ void TVellumark::showBody(const QString& path, const QByteArray& bytes)
     RichEdit1CurParaStyleChanged();
 }
 
+// Whatever stops it, a save that leaves the edits in the editor says that they are safe there.
 void TVellumark::SaveDocument()
-{
+try {
     HourglassCursor hourglass;
     if (CurrentDocumentID == 0)
         return;
@@ -223,6 +225,11 @@ void TVellumark::SaveDocument()
     if (bodyChanged)
         RichEdit1->setModified(false);
     DocumentSaved(bodyChanged, notices);
+}
+catch (AppError& e) {
+    if (HasPendingDocumentChanges())
+        e.setConsequence(QStringLiteral("Your changes are still in the editor and will be saved at the next try."));
+    throw;
 }
 
 bool TVellumark::HasPendingDocumentChanges() const

@@ -182,7 +182,8 @@ bool TVellumark::ExportDocumentAs()
     Dialogs::SaveFileRequest request;
     request.caption = "Save As";
     request.dir = CommonDir;
-    request.filter = "RichView Format Files (*.rvf)";
+    // RTF is written whatever the name; the second filter keeps .rvf names selectable.
+    request.filter = "Rich Text Format (*.rtf);;RichView Format Files (*.rvf)";
     request.defaultSuffix = "rtf";
     request.confirmOverwrite = true;
     const QString path = Dialogs::instance().saveFileName(request);

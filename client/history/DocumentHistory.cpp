@@ -12,6 +12,7 @@
 #include "richview/RichEditor.h"
 
 #include <QFile>
+#include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -26,6 +27,7 @@
 #include <QTreeWidget>
 #include <QUuid>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -40,6 +42,25 @@ void showLine(RichEditor* viewer, const QString& line)
 {
     viewer->clear();
     viewer->addLine(line, 0);
+}
+
+// The viewer is a preview beside the list: its text wraps at the pane's width, whatever page width
+// the version was written for.
+void fitToPane(RichEditor* viewer)
+{
+    BodyLayout layout;
+    layout.leftMargin = layout.rightMargin = 8;
+    layout.minTextWidth = 1;
+    layout.maxTextWidth = 0; // as wide as the pane
+    viewer->setPageLayout(layout);
+}
+
+// Shows a body in the viewer; the reading error when it cannot be read.
+bool showBodyInViewer(RichEditor* viewer, const QByteArray& bytes, QString* error)
+{
+    const bool read = viewer->loadBody(bytes, error);
+    fitToPane(viewer); // the body brought its own page
+    return read;
 }
 
 QString unreadableLine(const QString& error)
@@ -66,12 +87,41 @@ void TVellumark::buildHistory()
     // "Also open by" goes under the Details fields, across the tab.
     Label_AlsoOpenBy = new QLabel(Tab_Details);
     Label_AlsoOpenBy->setObjectName("Label_AlsoOpenBy");
+    Label_AlsoOpenBy->setTextFormat(Qt::PlainText); // other users' names, never markup
     QFont bold = Label_AlsoOpenBy->font();
     bold.setBold(true);
     Label_AlsoOpenBy->setFont(bold);
     Label_AlsoOpenBy->hide();
     auto* details = static_cast<QGridLayout*>(Tab_Details->layout());
     details->addWidget(Label_AlsoOpenBy, details->rowCount(), 0, 1, details->columnCount());
+
+    // The save notice: above the editor, wrapped rather than cut, until the next load or Dismiss.
+    Pan_SaveNotice = new QFrame(Pan_Editor);
+    Pan_SaveNotice->setObjectName("Pan_SaveNotice");
+    Pan_SaveNotice->setFrameShape(QFrame::StyledPanel);
+    Pan_SaveNotice->setAutoFillBackground(true);
+    QPalette info = Pan_SaveNotice->palette();
+    info.setColor(QPalette::Window, info.color(QPalette::ToolTipBase));
+    info.setColor(QPalette::WindowText, info.color(QPalette::ToolTipText));
+    Pan_SaveNotice->setPalette(info);
+    auto* noticeRow = new QHBoxLayout(Pan_SaveNotice);
+    Label_SaveNotice = new QLabel(Pan_SaveNotice);
+    Label_SaveNotice->setObjectName("Label_SaveNotice");
+    Label_SaveNotice->setTextFormat(Qt::PlainText);
+    Label_SaveNotice->setWordWrap(true);
+    Label_SaveNotice->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    But_NoticeCompare = new QPushButton("Compare", Pan_SaveNotice);
+    But_NoticeCompare->setObjectName("But_NoticeCompare");
+    But_NoticeCompare->setToolTip("Compare their version with the text in the editor");
+    But_NoticeDismiss = new QPushButton("Dismiss", Pan_SaveNotice);
+    But_NoticeDismiss->setObjectName("But_NoticeDismiss");
+    noticeRow->addWidget(Label_SaveNotice, 1);
+    noticeRow->addWidget(But_NoticeCompare);
+    noticeRow->addWidget(But_NoticeDismiss);
+    static_cast<QVBoxLayout*>(Pan_Editor->layout())->insertWidget(0, Pan_SaveNotice);
+    Pan_SaveNotice->hide();
+    connect(But_NoticeCompare, &QPushButton::clicked, this, guarded([this] { But_NoticeCompareClick(); }));
+    connect(But_NoticeDismiss, &QPushButton::clicked, this, guarded([this] { HideSaveNotice(); }));
 
     Tab_History = new QWidget;
     Tab_History->setObjectName("Tab_History");
@@ -87,10 +137,9 @@ void TVellumark::buildHistory()
     HistoryList->setHeaderLabels({"Saved", "By", "Topic", "Size"});
     HistoryList->setRootIsDecorated(false);
     HistoryList->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    // Every column as wide as its texts; a long topic scrolls rather than being cut.
     HistoryList->header()->setStretchLastSection(false);
-    for (int column : {ColSaved, ColBy, ColSize})
-        HistoryList->header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
-    HistoryList->header()->setSectionResizeMode(ColTopic, QHeaderView::Stretch);
+    HistoryList->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     leftColumn->addWidget(HistoryList, 1);
     auto* buttons = new QHBoxLayout;
     But_HistoryRestore = new QPushButton("Restore", left);
@@ -109,6 +158,7 @@ void TVellumark::buildHistory()
     rightColumn->setContentsMargins(0, 0, 0, 0);
     Label_HistoryInfo = new QLabel(right);
     Label_HistoryInfo->setObjectName("Label_HistoryInfo");
+    Label_HistoryInfo->setTextFormat(Qt::PlainText);
     // A long line wraps rather than widening the whole window.
     Label_HistoryInfo->setWordWrap(true);
     Label_HistoryInfo->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -116,6 +166,7 @@ void TVellumark::buildHistory()
     HistoryViewer = new RichEditor(&HistoryStyles, right);
     HistoryViewer->setObjectName("HistoryViewer");
     HistoryViewer->setReadOnly(true);
+    fitToPane(HistoryViewer);
     rightColumn->addWidget(HistoryViewer, 1);
     splitter->setStretchFactor(0, 1);
     splitter->setStretchFactor(1, 1);
@@ -175,7 +226,7 @@ QStringList TVellumark::KeepEarlierVersion()
         // The update counts changed rows only, so this select is what tells a missing body row.
         if (!DocumentsAsFiles)
             throw DatabaseError("The document's text could not be stored: the central database holds no text "
-                                "for this document. Your changes are still in the editor.");
+                                "for this document.");
         return notices; // the document's row is gone: nothing to keep
     }
     const int versions = int(q.integer("Versions"));
@@ -242,11 +293,10 @@ void TVellumark::DocumentSaved(bool bodySaved, const QStringList& notices)
     // From now on the last save is ours; a later save by someone else shows in the row's ModifiedBy.
     LoadedModified = {};
     LoadedModifiedBy = CurrentUser;
-    for (const QString& notice : notices) {
-        StatusPanel0->setText(notice);
-        StatusPanel0->setToolTip(notice); // the panel's width cuts a long line
+    for (const QString& notice : notices)
         LogStatus(notice);
-    }
+    if (!notices.isEmpty())
+        ShowSaveNotice(notices);
     if (bodySaved && Tab_Control->currentWidget() == Tab_History)
         Tab_HistoryShow();
 }
@@ -331,7 +381,7 @@ void TVellumark::HistoryListSelectionChanged()
     }
     Label_HistoryInfo->setText("Showing " + versionName(item) + ".");
     QString error;
-    if (!HistoryViewer->loadBody(*body, &error))
+    if (!showBodyInViewer(HistoryViewer, *body, &error))
         showLine(HistoryViewer, unreadableLine(error));
 }
 
@@ -406,8 +456,63 @@ void TVellumark::But_HistoryCompareClick()
     }
     const WordCompare::Result result = WordCompare::compare(texts[0], texts[1]);
     QString error;
-    if (!HistoryViewer->loadBody(BodyWriter::write(WordCompare::toBody(result)), &error))
+    if (!showBodyInViewer(HistoryViewer, BodyWriter::write(WordCompare::toBody(result)), &error))
         showLine(HistoryViewer, error);
     Label_HistoryInfo->setText(
         QStringLiteral("From %1 to %2: %3.").arg(versionName(selected[0]), against, WordCompare::countsText(result)));
+}
+
+void TVellumark::ShowSaveNotice(const QStringList& notices)
+{
+    NoticeHistoryID = 0;
+    if (std::any_of(notices.begin(), notices.end(), History::noticeNamesKeptVersion)) {
+        // The version this save kept is the document's newest. The save is stored whatever this
+        // answers, so a failure here only costs the Compare button.
+        try {
+            Query q(mySQLDatabase1, "select max(HistoryID) as Kept from req_history where RequirementID = " +
+                                        QString::number(CurrentDocumentID));
+            q.open();
+            if (!q.eof() && !q.isNull("Kept"))
+                NoticeHistoryID = int(q.integer("Kept"));
+        }
+        catch (const AppError& e) {
+            LogStatus(e.text());
+        }
+    }
+    Label_SaveNotice->setText(notices.join('\n'));
+    But_NoticeCompare->setVisible(NoticeHistoryID != 0);
+    Pan_SaveNotice->show();
+}
+
+void TVellumark::HideSaveNotice()
+{
+    Pan_SaveNotice->hide();
+    Label_SaveNotice->clear();
+    NoticeHistoryID = 0;
+}
+
+void TVellumark::But_NoticeCompareClick()
+{
+    if (NoticeHistoryID == 0)
+        return;
+    if (Tab_Control->currentWidget() == Tab_History)
+        Tab_HistoryShow(); // the list as it is now
+    else
+        Tab_Control->setCurrentWidget(Tab_History); // its show handler reads the list
+    for (int row = 0; row < HistoryList->topLevelItemCount(); ++row) {
+        QTreeWidgetItem* item = HistoryList->topLevelItem(row);
+        if (historyID(item) != NoticeHistoryID)
+            continue;
+        {
+            const QSignalBlocker block(HistoryList); // the compare replaces what selecting would show
+            HistoryList->clearSelection();
+            item->setSelected(true);
+        }
+        HistoryList->scrollToItem(item);
+        But_HistoryRestore->setEnabled(true);
+        But_HistoryCompare->setEnabled(true);
+        But_HistoryCompareClick();
+        return;
+    }
+    Label_HistoryInfo->setText(NoLongerKept);
 }

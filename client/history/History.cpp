@@ -37,10 +37,18 @@ QString stampText(const QDateTime& when)
            when.time().toString(QStringLiteral("HH:mm:ss"));
 }
 
+namespace {
+const QString VersionKept = QStringLiteral("their version is in History.");
+}
+
 QString conflictNotice(const QString& user, const QDateTime& when)
 {
-    return QStringLiteral("%1 saved this document at %2 after you opened it; their version is in History.")
-        .arg(user, stampText(when));
+    return QStringLiteral("%1 saved this document at %2 after you opened it; ").arg(user, stampText(when)) + VersionKept;
+}
+
+bool noticeNamesKeptVersion(const QString& notice)
+{
+    return notice.endsWith(VersionKept);
 }
 
 } // namespace History

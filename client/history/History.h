@@ -27,5 +27,7 @@ QString stampText(const QDateTime& when);
 
 // The status line of a save that replaced a version another user saved after this client loaded it.
 QString conflictNotice(const QString& user, const QDateTime& when);
+// True for a notice that says the replaced version was kept in History (and can be compared).
+bool noticeNamesKeptVersion(const QString& notice);
 
 } // namespace History

@@ -3,6 +3,7 @@
 #include "db/Errors.h"
 #include "db/Query.h"
 #include "login/PasswordHash.h"
+#include "login/StoredPasswords.h"
 #include "platform/Dialogs.h"
 #include "platform/HourglassCursor.h"
 
@@ -65,6 +66,20 @@ bool TVellumark::CheckLogin(const QString& userName, const QString& password)
     // Only now is the name used: presence stamps the user who logged in and nobody else.
     CurrentUser = userName.toUpper();
     LogStatus("Logged IN");
+    if (CurrentRole == "ADMIN") {
+        // Dormant accounts of an older installation would keep their passwords in the clear for ever.
+        // The login goes on if this fails; the next administrator login tries again.
+        try {
+            const int converted = hashPlainPasswords(mySQLDatabase1);
+            if (converted > 0)
+                LogStatus(QStringLiteral("Passwords stored in the clear replaced by their hashes: %1").arg(converted));
+        }
+        catch (const AppError& e) {
+            Dialogs::instance().showMessage("The passwords stored in the clear could not be replaced by their hashes "
+                                            "(the next administrator login tries again):\n" +
+                                            e.text());
+        }
+    }
     RefreshPresence();
     Timer1->start();
     pan_Navigator->show();

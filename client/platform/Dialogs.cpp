@@ -16,6 +16,19 @@ QWidget* parentWindow()
 {
     return QApplication::activeWindow();
 }
+
+// Texts carry topics, names and the server's words: shown as typed, never read as markup (which
+// could load pictures or files).
+QMessageBox::StandardButton ask(QMessageBox::Icon icon, const QString& caption, const QString& text,
+                                QMessageBox::StandardButtons buttons, QMessageBox::StandardButton escape)
+{
+    QMessageBox box(icon, caption, QString(), buttons, parentWindow());
+    box.setTextFormat(Qt::PlainText); // before the text: it is never read as markup, not even once
+    box.setText(text);
+    if (escape != QMessageBox::NoButton)
+        box.setEscapeButton(escape);
+    return QMessageBox::StandardButton(box.exec());
+}
 } // namespace
 
 Dialogs& Dialogs::instance()
@@ -31,25 +44,24 @@ void Dialogs::install(Dialogs* d)
 
 void QtDialogs::showMessage(const QString& text)
 {
-    QMessageBox::information(parentWindow(), QApplication::applicationDisplayName(), text);
+    ask(QMessageBox::Information, QApplication::applicationDisplayName(), text, QMessageBox::Ok, QMessageBox::Ok);
 }
 
 void QtDialogs::showError(const QString& text)
 {
-    QMessageBox::critical(parentWindow(), QApplication::applicationDisplayName(), text);
+    ask(QMessageBox::Critical, QApplication::applicationDisplayName(), text, QMessageBox::Ok, QMessageBox::Ok);
 }
 
 bool QtDialogs::confirmYesNo(const QString& text, const QString& caption)
 {
-    return QMessageBox::question(parentWindow(), caption, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    return ask(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton) ==
+           QMessageBox::Yes;
 }
 
 Dialogs::Answer QtDialogs::askYesNoCancel(const QString& text, const QString& caption)
 {
-    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
-                    parentWindow());
-    box.setEscapeButton(QMessageBox::Cancel);
-    switch (box.exec()) {
+    switch (ask(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                QMessageBox::Cancel)) {
     case QMessageBox::Yes:
         return Answer::Yes;
     case QMessageBox::No:

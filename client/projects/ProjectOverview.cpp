@@ -13,6 +13,11 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+namespace {
+const QString ManagerNotMemberText =
+    QStringLiteral("The project manager must be one of the project's members: choose one from the list.");
+} // namespace
+
 bool TVellumark::hasProjectRights()
 {
     if (CurrentRole.toUpper() == "ADMIN")
@@ -91,6 +96,29 @@ void TVellumark::ProjectManagerChange()
     for (QWidget* field : std::initializer_list<QWidget*>{ProjectDescription, ProjectName, ProjectManager, CatagoryName,
                                                           CatagoryDescription})
         field->setEnabled(IsProjectManager);
+}
+
+void TVellumark::ProjectManagerTyped()
+{
+    QLineEdit* typed = ProjectManager->lineEdit();
+    if (!typed->isModified() || CurrentProjectID <= 0 || !IsProjectManager)
+        return;
+    typed->setModified(false);
+    const int listed = ProjectManager->findText(typed->text().trimmed(), Qt::MatchFixedString);
+    if (listed >= 0) {
+        ProjectManager->setCurrentIndex(listed);
+        ProjectManagerChange();
+        return;
+    }
+    // Anyone else would be a manager who cannot see the project: the stored manager comes back.
+    Query q(mySQLDatabase1,
+            "select ProjectManager from projects where ProjectID = " + QString::number(CurrentProjectID));
+    q.open();
+    {
+        const QSignalBlocker block(ProjectManager);
+        ProjectManager->setEditText(q.eof() ? QString() : q.text("ProjectManager"));
+    }
+    Dialogs::instance().showMessage(ManagerNotMemberText);
 }
 
 void TVellumark::SaveCatagoryInfo()

@@ -15,6 +15,7 @@
 #include "documents/TForm_CreateRequirement.h"
 #include "login/TLog_Form.h"
 #include "login/TLogin_Form.h"
+#include "platform/Dialogs.h"
 #include "platform/Guard.h"
 #include "platform/HourglassCursor.h"
 #include "projects/TCreateProjectsForm.h"
@@ -27,6 +28,8 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTimer>
@@ -71,6 +74,8 @@ private slots:
     void handlerInADialogsLoopLeavesTheOuterCursor();
     void refusedStatementMidHandlerKeepsProgramRunning();
     void closingEitherWindowEndsProgram();
+    void messageBoxesShowMarkupLiterally_data();
+    void messageBoxesShowMarkupLiterally();
 };
 
 void TestApp::windowsInOrder()
@@ -304,6 +309,51 @@ void TestApp::closingEitherWindowEndsProgram()
         timeout.start(5000);
         QCOMPARE(QCoreApplication::exec(), 0); // the program's run loop ended by the close
     }
+}
+
+void TestApp::messageBoxesShowMarkupLiterally_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::newRow("message") << 0;
+    QTest::newRow("error") << 1;
+    QTest::newRow("yes or no") << 2;
+    QTest::newRow("yes, no or cancel") << 3;
+}
+
+void TestApp::messageBoxesShowMarkupLiterally()
+{
+    QFETCH(int, kind);
+    // A topic as another user may have typed it: rendered, it would load a file as a picture.
+    const QString text = "Are you sure you want to delete <img src=\"/etc/hostname\"><b>Plan</b>?";
+    QtDialogs real;
+    Qt::TextFormat format = Qt::AutoText;
+    QString shown;
+    // Runs in the box's own event loop: reads what it shows, then answers it.
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        if (const auto* label = box->findChild<QLabel*>("qt_msgbox_label")) {
+            format = label->textFormat();
+            shown = label->text();
+        }
+        box->buttons().first()->click();
+    });
+    switch (kind) {
+    case 0:
+        real.showMessage(text);
+        break;
+    case 1:
+        real.showError(text);
+        break;
+    case 2:
+        real.confirmYesNo(text, "Confirm");
+        break;
+    default:
+        real.askYesNoCancel(text, "Confirm");
+    }
+    QCOMPARE(format, Qt::PlainText);
+    QCOMPARE(shown, text);
 }
 
 QTEST_MAIN(TestApp)

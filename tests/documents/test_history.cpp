@@ -184,23 +184,46 @@ void TestHistory::twoClientsOneDocument()
     QCOMPARE(kept[1].savedBy, QString("BOB"));
     QCOMPARE(kept[1].size, qint64(bodyWithText("First body by Bob").size()));
 
+    // The notice stands above the editor, whole, with its buttons.
     const QString notice = expectedNotice("BOB", kept[1].saved);
-    QCOMPARE(admin->StatusPanel0->text(), notice);
+    QVERIFY(admin->Pan_SaveNotice->isVisibleTo(admin));
+    QCOMPARE(admin->Label_SaveNotice->text(), notice);
+    QVERIFY(admin->But_NoticeCompare->isVisibleTo(admin) && admin->But_NoticeDismiss->isVisibleTo(admin));
     QCOMPARE(logLines(admin).last(), notice);
-    QCOMPARE(bob->StatusPanel0->text(), QString("Ready")); // Bob replaced nobody's later save
+    QVERIFY(!bob->Pan_SaveNotice->isVisibleTo(bob)); // Bob replaced nobody's later save
+    QCOMPARE(admin->StatusPanel0->text(), QString("Ready"));
+
+    // Compare: Bob's version against the one just saved, on the History tab.
+    admin->But_NoticeCompare->click();
+    QCOMPARE(admin->Tab_Control->currentWidget(), admin->Tab_History);
+    QCOMPARE(admin->HistoryList->selectedItems().size(), 1);
+    QCOMPARE(admin->HistoryList->selectedItems().first()->text(1), QString("BOB"));
+    QVERIFY2(admin->Label_HistoryInfo->text().startsWith("From the version of " + History::stampText(kept[1].saved) +
+                                                         " by BOB to the text in the editor: "),
+             qPrintable(admin->Label_HistoryInfo->text()));
+    QVERIFY(admin->HistoryViewer->toPlainText().contains("Admin"));
+    admin->Tab_Control->setCurrentWidget(admin->Tab_Details);
 
     // Admin's next save replaces only Admin's own version: no notice again.
     typeInto(admin->RichEdit1, "!");
     admin->Save1->trigger();
     QCOMPARE(logLines(admin).filter("saved this document").size(), 1);
 
-    // Bob, still on his old copy, saves again and is told about Admin.
+    // Bob, still on his old copy, saves again and is told about Admin; Dismiss puts the notice away.
     typeInto(bob->RichEdit1, "?");
     bob->Save1->trigger();
     QCOMPARE(s.versionTexts(s.first),
              QStringList({"First body", "First body by Bob", "First body by Admin", "First body by Admin!"}));
-    QCOMPARE(bob->StatusPanel0->text(), expectedNotice("ADMIN", s.versions(s.first).last().saved));
+    QCOMPARE(bob->Label_SaveNotice->text(), expectedNotice("ADMIN", s.versions(s.first).last().saved));
     QCOMPARE(bodyText(s.storedBody(s.first)), QString("First body by Bob?"));
+    bob->But_NoticeDismiss->click();
+    QVERIFY(!bob->Pan_SaveNotice->isVisibleTo(bob));
+
+    // Loading another document takes the notice away.
+    QVERIFY(admin->Pan_SaveNotice->isVisibleTo(admin));
+    s.select(admin, "Second");
+    QVERIFY(!admin->Pan_SaveNotice->isVisibleTo(admin));
+    s.select(admin, "First");
 
     // A topic-only save replaces no body and keeps no version.
     admin->Edit_RequireMentName->selectAll();
@@ -394,6 +417,9 @@ void TestHistory::failedSaveWritesNoHistory()
     m->Save1->trigger();
     QCOMPARE(s.f.dialogs.errors.size(), 1);
     QVERIFY(m->RichEdit1->isModified());
+    // The box says the work is safe, after the reason.
+    QVERIFY2(s.f.dialogs.errors[0].endsWith("\nYour changes are still in the editor and will be saved at the next try."),
+             qPrintable(s.f.dialogs.errors[0]));
     QCOMPARE(s.f.db.scalar("select count(*) from activity_log").toInt(), 0);
     if (fault == "history") {
         QVERIFY(s.f.dialogs.errors[0].contains("req_history"));
@@ -453,7 +479,9 @@ void TestHistory::largeBodies()
         const QString notice = "The earlier version of this document (" +
                                QLocale(QLocale::English).toString(large.size()) +
                                " bytes) is too large for History and was not kept.";
-        QCOMPARE(m->StatusPanel0->text(), notice);
+        QCOMPARE(m->Label_SaveNotice->text(), notice);
+        QVERIFY(m->Pan_SaveNotice->isVisibleTo(m));
+        QVERIFY(!m->But_NoticeCompare->isVisibleTo(m)); // there is nothing to compare
         QCOMPARE(logLines(m).last(), notice);
     }
     QVERIFY(s.storedBody(s.first).size() > large.size() - 1000);
