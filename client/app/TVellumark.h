@@ -41,6 +41,7 @@ class Ruler;
 struct AppWindows;
 class DiscNode;
 class MessageThreads;
+class PdfCommands;
 
 class TVellumark : public QMainWindow {
     Q_OBJECT
@@ -322,6 +323,7 @@ public:
     void RVPrint1SendingToPrinter(int pagesDone, DocumentPrinter::Step step);
     // Why the program cannot export to path (one of its own stored or temporary bodies), or empty.
     QString ExportRefusal(const QString& path) const;
+    PdfCommands* Pdf = nullptr; // File > "Export as PDF...", Reports > "Project Document as PDF..."
 
     // --- Projects: creation, overview, categories, deletion, members (client/projects) ---
     void Blank1Click();

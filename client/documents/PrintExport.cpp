@@ -1,6 +1,7 @@
 // Printing the document in the editor, and exporting it as RTF.
 #include "app/TVellumark.h"
 #include "db/Errors.h"
+#include "documents/PdfCommands.h"
 #include "platform/Dialogs.h"
 #include "platform/Guard.h"
 #include "platform/HourglassCursor.h"
@@ -52,6 +53,7 @@ bool inside(const QString& path, const QString& folder)
 
 void TVellumark::connectPrintExport()
 {
+    Pdf = new PdfCommands(*this);
     RVPrint1 = new DocumentPrinter(this);
     RVPrint1->setObjectName("RVPrint1");
     RVPrint1->setMargins(QMarginsF(20, 20, 20, 20));

@@ -8,6 +8,7 @@
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QProgressDialog>
 
 namespace {
 Dialogs* installed = nullptr;
@@ -124,4 +125,31 @@ bool QtDialogs::printSetupDialog(QPrinter& printer)
 {
     QPageSetupDialog d(&printer, parentWindow());
     return d.exec() == QDialog::Accepted;
+}
+
+namespace {
+class QtProgress : public Dialogs::Progress {
+public:
+    QtProgress(const QString& caption, const QString& label, int maximum)
+        : m_box(label, QStringLiteral("Cancel"), 0, maximum, parentWindow())
+    {
+        m_box.setWindowTitle(caption);
+        m_box.setWindowModality(Qt::WindowModal);
+        m_box.setMinimumDuration(0);
+        m_box.setAutoClose(false);
+        m_box.setAutoReset(false);
+        m_box.setValue(0);
+    }
+    // A modal box handles the events that are waiting when its value changes.
+    void setValue(int done) override { m_box.setValue(done); }
+    bool wasCanceled() const override { return m_box.wasCanceled(); }
+
+private:
+    QProgressDialog m_box;
+};
+} // namespace
+
+std::unique_ptr<Dialogs::Progress> QtDialogs::progress(const QString& caption, const QString& label, int maximum)
+{
+    return std::make_unique<QtProgress>(caption, label, maximum);
 }

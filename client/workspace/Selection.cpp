@@ -2,6 +2,7 @@
 // show and fill the panel of the new node.
 #include "app/TVellumark.h"
 #include "db/Query.h"
+#include "documents/PdfCommands.h"
 #include "platform/HourglassCursor.h"
 
 #include <QAction>
@@ -24,7 +25,7 @@ void TVellumark::ProjectTreeChange(OutlineNode* node)
 
 void TVellumark::SwitchPanels(OutlineNode* node)
 {
-    const QList<QAction*> documentItems{Print1, PrintSetup1, Save1, SaveAs1};
+    const QList<QAction*> documentItems{Print1, PrintSetup1, Save1, SaveAs1, Pdf->ExportPdf1};
     for (QAction* a : documentItems)
         a->setEnabled(false);
     const int level = node->level();
