@@ -13,6 +13,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <QtTest>
 
 using namespace ReportFragments;
@@ -89,7 +90,9 @@ void TestReportWriter::pageOfASmallProject()
     const QString foundBody = text.mid(from, text.indexOf(documentBlockEnd(), from) - from);
     QVERIFY2(foundBody.startsWith("<!DOCTYPE html>"), qPrintable(foundBody.left(80)));
     QVERIFY(foundBody.contains(">Found text</span>"));
-    QVERIFY(foundBody.contains("<img src=\"rp_1.png\""));
+    // The page has no folder of its own here: the picture is named by its whole address.
+    const QString picture = QUrl::fromLocalFile(s.pictures.filePath("rp_1.png")).toString();
+    QVERIFY2(foundBody.contains("<img src=\"" + picture + "\""), qPrintable(foundBody));
 
     QString why;
     Body unused;
