@@ -53,7 +53,7 @@ public:
 
     // --- Shared state ---
     QString ProductTitle;
-    Session session; // set by the login; the names below are its parts
+    Session session;                     // set by the login; the names below are its parts
     QString& CurrentUser = session.user; // upper case
     QString& CurrentRole = session.role; // "ADMIN" or "USER"
     int CurrentProjectID = 0;

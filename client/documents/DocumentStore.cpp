@@ -6,10 +6,10 @@
 #include <QDir>
 #include <QFile>
 
-QString DocumentStore::filePath(int requirementID) const
+QString DocumentStore::filePath(const SiteSettings& site, int requirementID)
 {
     // The separator goes in even when the folder already ends with one.
-    return m_site.documentsDir + QDir::separator() + QString::number(requirementID) + ".rvf";
+    return site.documentsDir + QDir::separator() + QString::number(requirementID) + ".rvf";
 }
 
 StoredBody DocumentStore::readBody(int requirementID)
@@ -17,7 +17,7 @@ StoredBody DocumentStore::readBody(int requirementID)
     StoredBody out;
     QByteArray bytes;
     if (m_site.documentsAsFiles) {
-        out.path = filePath(requirementID);
+        out.path = filePath(m_site, requirementID);
         if (!QFile::exists(out.path))
             return out;
         QFile file(out.path);
@@ -37,6 +37,7 @@ StoredBody DocumentStore::readBody(int requirementID)
             return out;
         bytes = q.bytes("Document");
     }
-    out.state = BodyReader::read(bytes, out.body, &out.error) ? StoredBody::State::Found : StoredBody::State::Unreadable;
+    out.state =
+        BodyReader::read(bytes, out.body, &out.error) ? StoredBody::State::Found : StoredBody::State::Unreadable;
     return out;
 }

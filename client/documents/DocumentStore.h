@@ -23,8 +23,8 @@ public:
     // The settings are looked at on every call: Options may change them while the program runs.
     DocumentStore(Database& db, const SiteSettings& site) : m_db(db), m_site(site) {}
 
-    // The body file of a document in the shared documents folder.
-    QString filePath(int requirementID) const;
+    // The body file of a document in the site's shared documents folder.
+    static QString filePath(const SiteSettings& site, int requirementID);
     // Database errors are thrown; a missing or damaged body is an answer.
     StoredBody readBody(int requirementID);
 

@@ -30,7 +30,8 @@ OutlineNode* nodeFor(OutlineItem&& item, const QString& projectName)
         return node;
     }
     if (TProjRec* cat = std::get_if<TProjRec>(&item.record)) {
-        auto* node = new OutlineNode("  ..." + cat->CatagoryName, OutlineImage::Catagory, OutlineImage::CatagorySelected);
+        auto* node =
+            new OutlineNode("  ..." + cat->CatagoryName, OutlineImage::Catagory, OutlineImage::CatagorySelected);
         node->setRecord(std::move(*cat));
         return node;
     }

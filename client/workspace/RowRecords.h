@@ -29,12 +29,12 @@ struct TReqRec {
 // A message of a document's discussion (a `req_messages` row with the user's `msg_state`).
 struct TMyRec {
     int msgID = 0;
-    int ParentID = 0;  // the message replied to; replies only
+    int ParentID = 0; // the message replied to; replies only
     QString Name;
     QString Subject;
     QString Created;
     QString msg;
-    int state = 1;  // 1 unread, 2 read
+    int state = 1; // 1 unread, 2 read
 };
 
 // A line of the unread-messages list.

@@ -17,9 +17,12 @@ void TestCli::arguments_data()
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("out"); // the start of standard output
     QTest::addColumn<QString>("err"); // the start of standard error
-    QTest::newRow("help") << QStringList{"--help"} << 0 << "Usage: vmark COMMAND" << "";
-    QTest::newRow("short help") << QStringList{"-h"} << 0 << "Usage: vmark COMMAND" << "";
-    QTest::newRow("nothing") << QStringList{} << 2 << "" << "Usage: vmark COMMAND";
+    QTest::newRow("help") << QStringList{"--help"} << 0 << "Usage: vmark COMMAND"
+                          << "";
+    QTest::newRow("short help") << QStringList{"-h"} << 0 << "Usage: vmark COMMAND"
+                                << "";
+    QTest::newRow("nothing") << QStringList{} << 2 << ""
+                             << "Usage: vmark COMMAND";
     QTest::newRow("unknown command") << QStringList{"frobnicate", "--help"} << 2 << ""
                                      << "vmark: unknown command 'frobnicate'\nRun 'vmark --help' for the commands.\n";
     QTest::newRow("unknown option") << QStringList{"--frobnicate"} << 2 << ""

@@ -22,11 +22,15 @@ void TestLoginCheck::refusals_data()
     QTest::addColumn<bool>("withSettings");
     QTest::addColumn<QString>("refusal");
     QTest::addColumn<QString>("verifiedRole");
-    QTest::newRow("wrong password") << "ADMIN" << "WRONG" << true << LoginRefusedText << "";
-    QTest::newRow("unknown user") << "NOBODY" << "ADMIN" << true << LoginRefusedText << "";
-    QTest::newRow("empty password") << "ADMIN" << "" << true << LoginRefusedText << "";
+    QTest::newRow("wrong password") << "ADMIN"
+                                    << "WRONG" << true << LoginRefusedText << "";
+    QTest::newRow("unknown user") << "NOBODY"
+                                  << "ADMIN" << true << LoginRefusedText << "";
+    QTest::newRow("empty password") << "ADMIN"
+                                    << "" << true << LoginRefusedText << "";
     // The password matched: the role is known although the login is refused.
-    QTest::newRow("no site settings") << "ADMIN" << "ADMIN" << false << NoSiteSettingsText << "ADMIN";
+    QTest::newRow("no site settings") << "ADMIN"
+                                      << "ADMIN" << false << NoSiteSettingsText << "ADMIN";
 }
 
 void TestLoginCheck::refusals()

@@ -38,14 +38,18 @@ void TestRights::rightsTable_data()
     QTest::addColumn<QStringList>("reads");
     QTest::addColumn<QStringList>("visible"); // newest first
     const QStringList all{"Three", "Two", "One"};
-    QTest::newRow("administrator") << "ADMIN" << "ADMIN" << all << all << all;
-    QTest::newRow("administrator, role in lower case") << "EVE" << "admin" << all << all << all;
-    QTest::newRow("manager and member") << "BOB" << "USER" << QStringList{"One"} << QStringList{"One"}
-                                        << QStringList{"One"};
-    QTest::newRow("member only") << "CAROL" << "USER" << QStringList{} << QStringList{"One"} << QStringList{"One"};
-    QTest::newRow("manager, no member") << "DAVE" << "USER" << QStringList{"Three"} << QStringList{}
-                                        << QStringList{};
-    QTest::newRow("neither") << "FRANK" << "USER" << QStringList{} << QStringList{} << QStringList{};
+    QTest::newRow("administrator") << "ADMIN"
+                                   << "ADMIN" << all << all << all;
+    QTest::newRow("administrator, role in lower case") << "EVE"
+                                                       << "admin" << all << all << all;
+    QTest::newRow("manager and member") << "BOB"
+                                        << "USER" << QStringList{"One"} << QStringList{"One"} << QStringList{"One"};
+    QTest::newRow("member only") << "CAROL"
+                                 << "USER" << QStringList{} << QStringList{"One"} << QStringList{"One"};
+    QTest::newRow("manager, no member") << "DAVE"
+                                        << "USER" << QStringList{"Three"} << QStringList{} << QStringList{};
+    QTest::newRow("neither") << "FRANK"
+                             << "USER" << QStringList{} << QStringList{} << QStringList{};
 }
 
 void TestRights::rightsTable()

@@ -117,11 +117,10 @@ void TestOutlineReader::failedReadKeepsWhatWasRead_data()
     QTest::addColumn<QStringList>("setup");
     QTest::addColumn<QString>("error");
     QTest::addColumn<QStringList>("outline");
-    QTest::newRow("the categories")
-        << QStringList{"rename table catagories to catagories_gone"} << "catagories" << QStringList{"Plan"};
-    QTest::newRow("the first document depth")
-        << QStringList{"rename table requirements to requirements_gone"} << "requirements"
-        << QStringList{"Plan", "  A", "  B"};
+    QTest::newRow("the categories") << QStringList{"rename table catagories to catagories_gone"} << "catagories"
+                                    << QStringList{"Plan"};
+    QTest::newRow("the first document depth") << QStringList{"rename table requirements to requirements_gone"}
+                                              << "requirements" << QStringList{"Plan", "  A", "  B"};
     // The server refuses rows of level 4 and deeper, as if it failed there.
     QTest::newRow("the third document depth")
         << QStringList{"rename table requirements to requirements_rows",
