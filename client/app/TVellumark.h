@@ -4,6 +4,7 @@
 
 #include "db/Database.h"
 #include "db/Query.h"
+#include "login/Session.h"
 #include "richview/DocumentPrinter.h"
 #include "richview/StyleSheet.h"
 #include "workspace/ImageList.h"
@@ -53,15 +54,17 @@ public:
 
     // --- Shared state ---
     QString ProductTitle;
-    QString CurrentUser; // upper case
-    QString CurrentRole; // "ADMIN" or "USER"
+    Session session;                     // set by the login; the names below are its parts
+    QString& CurrentUser = session.user; // upper case
+    QString& CurrentRole = session.role; // "ADMIN" or "USER"
     int CurrentProjectID = 0;
     int CurrentDocumentID = 0;
     int CurrentCatagoryID = 0;
     bool IsProjectManager = false;
     QString WorkDir; // temporary files; ends with a separator
-    QString CommonDir, AttachmentsDir, DocumentsDir;
-    bool DocumentsAsFiles = false;
+    QString &CommonDir = session.site.commonDir, &AttachmentsDir = session.site.attachmentsDir,
+            &DocumentsDir = session.site.documentsDir;
+    bool& DocumentsAsFiles = session.site.documentsAsFiles;
     bool NewIsSubDocument = false;
 
     // --- Database: the one connection and the design-time statements ---
@@ -383,8 +386,6 @@ public:
     // The document's last save as this client knows it: from the load, or our own save.
     QDateTime LoadedModified;
     QString LoadedModifiedBy;
-    // Creates the history tables a database made before them lacks (at login).
-    void EnsureHistoryTables();
     // Save hooks, in the save's transaction before the updates: keeps the body being replaced and
     // answers the status lines the save should show (another user's version replaced, ...).
     QStringList KeepEarlierVersion();
@@ -436,14 +437,7 @@ public:
     bool AddAttachment(int kind, const QString& reference, const QString& description);
     void Delete2Click();
     void ListView1DblClick();
-    StyleSheet RVS2;                 // the report viewer's own sheet
-    RichEditor* RichEdit2 = nullptr; // hidden viewer that turns bodies into HTML
     void StructuredProjectDocument1Click();
-    void WriteReportHeader(QIODevice& out);
-    void WriteProjectBlock(QIODevice& out, const QString& projectName);
-    void WriteCategoryBlock(QIODevice& out, OutlineNode* node);
-    void WriteDocumentBlock(QIODevice& out, OutlineNode* node);
-    void WriteReportFooter(QIODevice& out);
 
 protected:
     void closeEvent(QCloseEvent* e) override;
@@ -466,7 +460,7 @@ private:
     // Builds the Members tab and connects the project panels' handlers (client/projects).
     void buildProjects();
     void buildHistory();
-    // The Discussion tab, the attachment list and the report viewer (client/discussions, client/activity).
+    // The Discussion tab and the attachment list (client/discussions, client/activity).
     void buildDiscussionsAndAttachments();
 
     AppWindows& w;

@@ -4,6 +4,7 @@
 #include "db/Errors.h"
 #include "db/Query.h"
 #include "db/Transaction.h"
+#include "documents/DocumentStore.h"
 #include "documents/FileWrite.h"
 #include "platform/Dialogs.h"
 #include "platform/HourglassCursor.h"
@@ -62,8 +63,7 @@ void TVellumark::connectStorage()
 
 QString TVellumark::DocumentFilePath(int requirementID) const
 {
-    // The separator goes in even when the folder already ends with one.
-    return DocumentsDir + QDir::separator() + QString::number(requirementID) + ".rvf";
+    return DocumentStore::filePath(session.site, requirementID);
 }
 
 void TVellumark::LoadDocument(OutlineNode* node)

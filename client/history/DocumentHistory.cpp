@@ -182,27 +182,6 @@ void TVellumark::buildHistory()
     connect(But_HistoryCompare, &QPushButton::clicked, this, guarded([this] { But_HistoryCompareClick(); }));
 }
 
-void TVellumark::EnsureHistoryTables()
-{
-    QSet<QString> present;
-    {
-        Query q(mySQLDatabase1, "select table_name as Name from information_schema.tables "
-                                "where table_schema = database()");
-        q.open();
-        for (; !q.eof(); q.next())
-            present.insert(q.text("Name").toLower());
-    }
-    for (const History::TableDefinition& table : History::tables()) {
-        if (present.contains(table.name))
-            continue;
-        Query create(mySQLDatabase1, table.createStatement);
-        create.exec();
-    }
-    // Records of clients that ended without logging off.
-    Query q(mySQLDatabase1, "delete from open_documents where Seen < now() - interval 1 day");
-    q.exec();
-}
-
 QStringList TVellumark::KeepEarlierVersion()
 {
     const QString id = QString::number(CurrentDocumentID);

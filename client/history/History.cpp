@@ -1,6 +1,9 @@
 #include "history/History.h"
 
+#include "db/Query.h"
+
 #include <QLocale>
+#include <QSet>
 
 namespace History {
 
@@ -29,6 +32,26 @@ QList<TableDefinition> tables()
                         "  KEY open_documents_requirement (RequirementID, Seen)\n"
                         ") ENGINE=InnoDB DEFAULT CHARSET=utf8mb4")},
     };
+}
+
+void ensureTables(Database& db)
+{
+    QSet<QString> present;
+    {
+        Query q(db, "select table_name as Name from information_schema.tables where table_schema = database()");
+        q.open();
+        for (; !q.eof(); q.next())
+            present.insert(q.text("Name").toLower());
+    }
+    for (const TableDefinition& table : tables()) {
+        if (present.contains(table.name))
+            continue;
+        Query create(db, table.createStatement);
+        create.exec();
+    }
+    // Records of clients that ended without logging off.
+    Query q(db, "delete from open_documents where Seen < now() - interval 1 day");
+    q.exec();
 }
 
 QString stampText(const QDateTime& when)

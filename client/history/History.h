@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+class Database;
+
 namespace History {
 
 // A document keeps this many earlier versions; a save beyond them drops the oldest.
@@ -21,6 +23,10 @@ struct TableDefinition {
     QString createStatement;
 };
 QList<TableDefinition> tables();
+
+// Creates the tables a database made before them lacks, and drops the open-document records of
+// clients that ended without logging off (run at login).
+void ensureTables(Database& db);
 
 // How history shows a save's date and time.
 QString stampText(const QDateTime& when);

@@ -5,6 +5,7 @@
 #include "platform/Dialogs.h"
 #include "platform/HourglassCursor.h"
 #include "projects/ProjectCreation.h"
+#include "projects/Rights.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -20,12 +21,7 @@ const QString ManagerNotMemberText =
 
 bool TVellumark::hasProjectRights()
 {
-    if (CurrentRole.toUpper() == "ADMIN")
-        return true;
-    Query q(mySQLDatabase1,
-            "select ProjectManager from projects where ProjectID = " + QString::number(CurrentProjectID));
-    q.open();
-    return !q.eof() && q.text("ProjectManager").toUpper() == CurrentUser.toUpper();
+    return Rights::mayManageProject(session, mySQLDatabase1, CurrentProjectID);
 }
 
 void TVellumark::SaveProjectInfo()

@@ -10,6 +10,34 @@
 namespace {
 enum Role { ImageRole = Qt::UserRole + 1, SelectedImageRole, StateImageRole };
 
+int stateImageFor(int messages, int attachments)
+{
+    if (messages > 0 && attachments > 0)
+        return DocState::MessagesAndAttachments;
+    if (attachments > 0)
+        return DocState::Attachments;
+    if (messages > 0)
+        return DocState::Messages;
+    return DocState::None;
+}
+
+OutlineNode* nodeFor(OutlineItem&& item, const QString& projectName)
+{
+    if (TReqRec* doc = std::get_if<TReqRec>(&item.record)) {
+        auto* node = new OutlineNode(doc->RequirementName, OutlineImage::Document, OutlineImage::DocumentSelected);
+        node->setStateIndex(stateImageFor(doc->Messages, doc->Attachments));
+        node->setRecord(std::move(*doc));
+        return node;
+    }
+    if (TProjRec* cat = std::get_if<TProjRec>(&item.record)) {
+        auto* node =
+            new OutlineNode("  ..." + cat->CatagoryName, OutlineImage::Catagory, OutlineImage::CatagorySelected);
+        node->setRecord(std::move(*cat));
+        return node;
+    }
+    return new OutlineNode(projectName, OutlineImage::Project, OutlineImage::ProjectSelected);
+}
+
 int roleInt(const QModelIndex& index, int role, int missing)
 {
     const QVariant v = index.data(role);
@@ -157,6 +185,44 @@ void OutlineTree::setImageLists(const ImageList* images, const ImageList* stateI
     if (m_images)
         setIconSize(m_images->size());
     viewport()->update();
+}
+
+void OutlineTree::setOutline(ProjectOutline&& outline)
+{
+    clear();
+    if (outline.items.isEmpty())
+        return;
+    // The last node of each level on the way down to the current item: its parent is one up.
+    QList<OutlineNode*> path;
+    for (OutlineItem& item : outline.items) {
+        const int level = item.level;
+        OutlineNode* node = nodeFor(std::move(item), outline.projectName);
+        path.resize(level);
+        if (level > 0)
+            path.last()->addChild(node);
+        path.append(node);
+    }
+    outline.items.clear();
+    addTopLevelItem(path.first());
+}
+
+ProjectOutline OutlineTree::outline() const
+{
+    ProjectOutline out;
+    OutlineNode* root = rootNode();
+    if (!root)
+        return out;
+    out.projectName = root->text(0);
+    for (OutlineNode* node = root; node; node = nextNode(node)) {
+        OutlineItem item;
+        item.level = node->level();
+        if (const TProjRec* cat = node->projRec())
+            item.record = *cat;
+        else if (const TReqRec* doc = node->reqRec())
+            item.record = *doc;
+        out.items.append(std::move(item));
+    }
+    return out;
 }
 
 int OutlineTree::rowUnder(const QTreeWidgetItem* parent, const QTreeWidgetItem* item)

@@ -6,6 +6,7 @@
 
 #include "workspace/ImageList.h"
 #include "workspace/NodeRecords.h"
+#include "workspace/OutlineReader.h"
 
 #include <QTreeWidget>
 #include <utility>
@@ -74,6 +75,13 @@ public:
     void setImageLists(const ImageList* images, const ImageList* stateImages);
     const ImageList* images() const { return m_images; }
     const ImageList* stateImages() const { return m_stateImages; }
+
+    // Replaces the nodes by the outline's, put together apart from the widget and handed over whole,
+    // so the widget takes them in once instead of at every node. Records move into the nodes.
+    void setOutline(ProjectOutline&& outline);
+    // The nodes as plain items in tree order, with copies of their records. The tree does not hold
+    // the project's key: projectID stays 0.
+    ProjectOutline outline() const;
 
     OutlineNode* rootNode() const { return OutlineNode::from(topLevelItem(0)); }
     OutlineNode* currentNode() const { return OutlineNode::from(currentItem()); }
