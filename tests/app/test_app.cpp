@@ -37,6 +37,13 @@
 #include <QWindow>
 #include <QtTest>
 
+// A control whose change runs its handler at once.
+class Control : public QObject {
+    Q_OBJECT
+signals:
+    void changed();
+};
+
 namespace {
 // A menu as "caption" lines, "-" for a separator, submenus indented.
 QStringList describe(const QMenu* menu, const QString& indent = {})
@@ -239,13 +246,15 @@ void TestApp::guardShowsErrorAndRestoresCursor()
 void TestApp::innerHandlerPassesItsErrorOn()
 {
     ClientFixture f;
-    // A control that the handler changes runs its own handler at once, inside the outer one.
-    QAction control;
-    QObject::connect(&control, &QAction::triggered, guarded([] { throw FileError("Cannot open file \"y\"."); }));
+    // A control that the handler changes runs its own handler at once, inside the outer one. Its
+    // signal is our own: Qt's GUI libraries are built without exceptions, so an error passing
+    // through their frames skips their cleanups (the sanitizer build sees QAction's guard leak).
+    Control control;
+    QObject::connect(&control, &Control::changed, guarded([] { throw FileError("Cannot open file \"y\"."); }));
     bool wentOn = false;
     const bool ok = runGuarded([&] {
         HourglassCursor hourglass;
-        control.trigger();
+        emit control.changed();
         wentOn = true;
     });
     QVERIFY(!ok);
