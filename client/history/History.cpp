@@ -31,6 +31,22 @@ QList<TableDefinition> tables()
     };
 }
 
+QList<ColumnDefinition> columns()
+{
+    return {
+        {QStringLiteral("requirements"), QStringLiteral("BodySaved"),
+         QStringLiteral("BodySaved DATETIME NOT NULL DEFAULT CURRENT_TIMESTAMP AFTER modifiedBy")},
+        {QStringLiteral("requirements"), QStringLiteral("BodySavedBy"),
+         QStringLiteral("BodySavedBy VARCHAR(64) NOT NULL DEFAULT '' AFTER BodySaved")},
+    };
+}
+
+QString columnsFillStatement()
+{
+    // The best the rows know: their last save of any kind.
+    return QStringLiteral("update requirements set BodySaved = modified, BodySavedBy = modifiedBy");
+}
+
 QString stampText(const QDateTime& when)
 {
     return QLocale().toString(when.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
@@ -41,6 +57,19 @@ QString conflictNotice(const QString& user, const QDateTime& when)
 {
     return QStringLiteral("%1 saved this document at %2 after you opened it; their version is in History.")
         .arg(user, stampText(when));
+}
+
+QString conflictNoticeNotKept(const QString& user, const QDateTime& when, qint64 bytes)
+{
+    return QStringLiteral("%1 saved this document at %2 after you opened it; their version (%3 bytes) is too large "
+                          "for History and was not kept.")
+        .arg(user, stampText(when), QLocale(QLocale::English).toString(bytes));
+}
+
+QString tooLargeNotice(qint64 bytes)
+{
+    return QStringLiteral("The earlier version of this document (%1 bytes) is too large for History and was not kept.")
+        .arg(QLocale(QLocale::English).toString(bytes));
 }
 
 } // namespace History
