@@ -72,8 +72,10 @@ TVellumark::TVellumark(AppWindows& windows)
                          "values (:Name, :Description, :created, :ProjectManager)"),
       InsertReqQuery(
           mySQLDatabase1,
-          "insert into Requirements (hash,Level, ParentID, RequirementName, Created, Owner,modified,modifiedBy ) \n"
-          "values (:hash,:Level, :ParentID, :RequirementName, :Created, :Owner,:Modified,:ModifiedBy)"),
+          "insert into Requirements (hash,Level, ParentID, RequirementName, Created, Owner,modified,modifiedBy, "
+          "BodySaved, BodySavedBy ) \n"
+          "values (:hash,:Level, :ParentID, :RequirementName, :Created, :Owner,:Modified,:ModifiedBy, :BodySaved, "
+          ":BodySavedBy)"),
       InsertRTFQuery(mySQLDatabase1,
                      "insert into Req_objects (RequirementID, Document) values (:RequirementID,:Document)"),
       SelectRTFQuery(mySQLDatabase1, "select Document from req_objects where RequirementID = :RequirementID"),

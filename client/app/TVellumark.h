@@ -13,6 +13,7 @@
 #include <QMainWindow>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QButtonGroup;
@@ -43,6 +44,9 @@ struct AppWindows;
 class DiscNode;
 class MessageThreads;
 class PdfCommands;
+namespace History {
+struct DocumentRow;
+}
 
 class TVellumark : public QMainWindow {
     Q_OBJECT
@@ -199,7 +203,9 @@ public:
     void GoToDocument(const QString& projectName, int requirementID);
 
     // --- Selection and content panels (client/workspace) ---
-    void ProjectTreeChange(OutlineNode* node);
+    // `previous` is the node whose panel is shown; the selection goes back to it when the panel's
+    // changes could not be written.
+    void ProjectTreeChange(OutlineNode* node, OutlineNode* previous = nullptr);
     void SwitchPanels(OutlineNode* node);
     void ShowProjectInfo(int projectID);
     void ShowCatagoryInfo(OutlineNode* node);
@@ -214,7 +220,18 @@ public:
     RichEditor* RichEdit1 = nullptr;
     Ruler* RVRuler1 = nullptr;
     void LoadDocument(OutlineNode* node);
-    void SaveDocument();
+    // Empties and disables the editor and forgets its document (the start of every load).
+    void ClearLoadedDocument();
+    // True when nothing is left to save; false when the user chose to keep changes that have nowhere
+    // to go (the document was deleted elsewhere). Errors are thrown.
+    bool SaveDocument();
+    // The save's first statement: the document's row, locked; none when it was deleted.
+    std::optional<History::DocumentRow> LockDocumentRow();
+    void storeBodyRow(const QByteArray& body);
+    // The temporary copy "prmOut.rvf" in WorkDir; a failed write only goes to the status log.
+    void WriteBodyCopy(const QByteArray& body);
+    // Asks whether to give up changes to a document that no longer exists; true when given up.
+    bool DocumentDeletedElsewhere();
     void Save1Click();
     void btnSaveClick();
     // The body file of a document in the shared documents folder.
@@ -227,7 +244,7 @@ public:
     // Set by typing in the topic field, cleared by a load or a successful save (the field's own
     // modified state stays set after a save).
     bool TopicPendingSave = false;
-    void showBody(const QString& path, const QByteArray& bytes);
+    void showBody(const QByteArray& bytes);
 
     // --- Editor formatting (client/documents/EditorFormatting.cpp) ---
     // Command codes handed to the editor's text-style conversion.
@@ -383,18 +400,19 @@ public:
     QPushButton *But_NoticeCompare = nullptr, *But_NoticeDismiss = nullptr;
     int NoticeHistoryID = 0; // the colleague's version that Compare shows
     QString ClientKey;                  // this program's row in open_documents
-    // The document's last save as this client knows it: from the load, or our own save.
-    QDateTime LoadedModified;
-    QString LoadedModifiedBy;
+    // The document's last body save as this client knows it: from the load, or our own body save.
+    QDateTime LoadedBodySaved;
+    QString LoadedBodySavedBy;
     // Save hooks, in the save's transaction before the updates: keeps the body being replaced and
     // answers the status lines the save should show (another user's version replaced, ...).
-    QStringList KeepEarlierVersion();
+    QStringList KeepEarlierVersion(const History::DocumentRow& row);
     void DocumentSaved(bool bodySaved, const QStringList& notices);
-    void DocumentLoaded(const QDateTime& modified, const QString& modifiedBy);
+    void DocumentLoaded(const QDateTime& bodySaved, const QString& bodySavedBy);
     // Records which document this client shows and refreshes "Also open by" (load, presence tick).
     void RecordOpenDocument();
     void ForgetOpenDocument(); // leaving: through ForgetPresence
     void Tab_HistoryShow();
+    void ClearHistoryList(); // the list, the viewer and its buttons
     void HistoryListSelectionChanged();
     void But_HistoryRestoreClick();
     void But_HistoryCompareClick();

@@ -189,32 +189,19 @@ void TVellumark::ClearDocumentPanel()
 {
     // The panel's document is gone (deleted, or the user left): edits still pending have nowhere to
     // go, and nothing shown of it may be saved, restored or attached to.
-    CurrentDocumentID = 0;
-    TopicPendingSave = false;
+    ClearLoadedDocument(); // a load enables the editor again
     HideSaveNotice();
-    RichEdit1->clear();
-    RichEdit1->setModified(false);
-    RichEdit1->setEnabled(false); // a load enables it again
     {
         const QSignalBlocker b1(Edit_RequireMentName), b2(Combo_Owner), b3(Edit_Version), b4(Combo_STATUS),
             b5(Combo_Priority);
         Edit_RequireMentName->setText(QString()); // clear() would mark it as edited
-        Edit_RequireMentName->setEnabled(false);
         Combo_Owner->clear();
         Combo_Owner->setEditText("Select....");
-        Combo_Owner->setEnabled(false);
         Edit_Version->setText("1.0");
         Combo_STATUS->setCurrentIndex(0);
         Combo_Priority->setCurrentIndex(0);
     }
     Label_AlsoOpenBy->clear();
-    Label_AlsoOpenBy->hide();
-    Tab_HistoryShow(); // with no document it only empties the list and the viewer
-    {
-        const QSignalBlocker block(DiscTree);
-        DiscTree->clear();
-    }
-    ClearDiscussionReadout();
     ListView1->clear();
     AttachmentsListDocumentID = 0;
 }

@@ -58,7 +58,12 @@ void fitToPane(RichEditor* viewer)
 // Shows a body in the viewer; the reading error when it cannot be read.
 bool showBodyInViewer(RichEditor* viewer, const QByteArray& bytes, QString* error)
 {
-    const bool read = viewer->loadBody(bytes, error);
+    // A version of a zero-length body is an empty document, as the body itself is.
+    bool read = true;
+    if (bytes.isEmpty())
+        viewer->clear();
+    else
+        read = viewer->loadBody(bytes, error);
     fitToPane(viewer); // the body brought its own page
     return read;
 }
@@ -182,58 +187,35 @@ void TVellumark::buildHistory()
     connect(But_HistoryCompare, &QPushButton::clicked, this, guarded([this] { But_HistoryCompareClick(); }));
 }
 
-QStringList TVellumark::KeepEarlierVersion()
+QStringList TVellumark::KeepEarlierVersion(const History::DocumentRow& row)
 {
     const QString id = QString::number(CurrentDocumentID);
     QStringList notices;
-    // Locks the row (and the body) until the save commits, so two saves of one document keep both
-    // bodies; one select answers whether a body row exists, who saved last and how many versions there are.
-    Query q(mySQLDatabase1);
-    if (DocumentsAsFiles)
-        q.setSql("select RequirementName, Modified, ModifiedBy, "
-                 "(select count(*) from req_history where RequirementID = " +
-                 id + ") as Versions from Requirements where RequirementID = " + id + " for update");
-    else
-        q.setSql("Select o.ObjectID, r.Modified, r.ModifiedBy, "
-                 "(select count(*) from req_history where RequirementID = " +
-                 id +
-                 ") as Versions from Req_Objects o left join Requirements r on r.RequirementID = o.RequirementID "
-                 "where o.RequirementID = " +
-                 id + " order by o.ObjectID limit 1 for update");
-    q.open();
-    if (q.eof()) {
-        // The update counts changed rows only, so this select is what tells a missing body row.
-        if (!DocumentsAsFiles)
-            throw DatabaseError("The document's text could not be stored: the central database holds no text "
-                                "for this document.");
-        return notices; // the document's row is gone: nothing to keep
-    }
-    const int versions = int(q.integer("Versions"));
-    const bool hasRow = !q.isNull("ModifiedBy");
-    const QString savedBy = hasRow ? q.text("ModifiedBy") : QString();
-    const QDateTime saved = hasRow ? q.dateTime("Modified") : QDateTime();
-    const bool replacesAnother = hasRow && savedBy.toUpper() != CurrentUser.toUpper() &&
-                                 (savedBy != LoadedModifiedBy || saved != LoadedModified);
+    if (!DocumentsAsFiles && row.objectID == 0)
+        // The update counts changed rows only, so the save's select is what tells a missing body row.
+        throw DatabaseError("The document's text could not be stored: the central database holds no text "
+                            "for this document.");
+    const bool replacesAnother = !row.bodySavedBy.isEmpty() && row.bodySavedBy.toUpper() != CurrentUser.toUpper() &&
+                                 (row.bodySavedBy != LoadedBodySavedBy || row.bodySaved != LoadedBodySaved);
 
     auto makeRoom = [&] {
-        if (versions < History::MaxVersionsPerDocument)
+        if (row.versions < History::MaxVersionsPerDocument)
             return;
         Query prune(mySQLDatabase1, "delete from req_history where RequirementID = " + id +
                                         " order by HistoryID limit " +
-                                        QString::number(versions - History::MaxVersionsPerDocument + 1));
+                                        QString::number(row.versions - History::MaxVersionsPerDocument + 1));
         prune.exec();
     };
 
     if (!DocumentsAsFiles) {
         // Copied on the server: the body does not travel, and any size the store holds fits.
-        const QString objectID = QString::number(q.integer("ObjectID"));
         makeRoom();
         Query insert(mySQLDatabase1,
                      "insert into req_history (RequirementID, RequirementName, SavedBy, Saved, BodySize, Document) "
-                     "select o.RequirementID, coalesce(r.RequirementName, ''), coalesce(r.ModifiedBy, ''), "
-                     "coalesce(r.Modified, now()), length(o.Document), o.Document from Req_Objects o "
-                     "left join Requirements r on r.RequirementID = o.RequirementID where o.ObjectID = " +
-                         objectID);
+                     "select o.RequirementID, r.RequirementName, r.BodySavedBy, r.BodySaved, length(o.Document), "
+                     "o.Document from Req_Objects o join Requirements r on r.RequirementID = o.RequirementID "
+                     "where o.ObjectID = " +
+                         QString::number(row.objectID));
         insert.exec();
     }
     else {
@@ -242,9 +224,8 @@ QStringList TVellumark::KeepEarlierVersion()
             return notices; // no body yet: the first save writes it
         if (file.size() > Database::MaxValueBytes) {
             // One statement cannot carry it; refusing the save would make the document unsaveable.
-            notices << QStringLiteral("The earlier version of this document (%1 bytes) is too large for History "
-                                      "and was not kept.")
-                           .arg(QLocale(QLocale::English).toString(file.size()));
+            notices << (replacesAnother ? History::conflictNoticeNotKept(row.bodySavedBy, row.bodySaved, file.size())
+                                        : History::tooLargeNotice(file.size()));
             return notices;
         }
         if (!file.open(QIODevice::ReadOnly))
@@ -256,22 +237,25 @@ QStringList TVellumark::KeepEarlierVersion()
                      "insert into req_history (RequirementID, RequirementName, SavedBy, Saved, BodySize, Document) "
                      "values (" +
                          id + ", :RequirementName, :SavedBy, :Saved, " + QString::number(old.size()) + ", :Document)");
-        insert.bindText("RequirementName", q.text("RequirementName"));
-        insert.bindText("SavedBy", savedBy);
-        insert.bindDateTime("Saved", saved);
+        insert.bindText("RequirementName", row.topic);
+        insert.bindText("SavedBy", row.bodySavedBy);
+        insert.bindDateTime("Saved", row.bodySaved);
         insert.bindBlob("Document", old);
         insert.exec();
     }
     if (replacesAnother)
-        notices << History::conflictNotice(savedBy, saved);
+        notices << History::conflictNotice(row.bodySavedBy, row.bodySaved);
     return notices;
 }
 
 void TVellumark::DocumentSaved(bool bodySaved, const QStringList& notices)
 {
-    // From now on the last save is ours; a later save by someone else shows in the row's ModifiedBy.
-    LoadedModified = {};
-    LoadedModifiedBy = CurrentUser;
+    // From now on the last body save is ours; a later one by someone else shows in the row's stamp.
+    // A topic-only save leaves the body as it was loaded, and so the baseline.
+    if (bodySaved) {
+        LoadedBodySaved = {};
+        LoadedBodySavedBy = CurrentUser;
+    }
     for (const QString& notice : notices)
         LogStatus(notice);
     if (!notices.isEmpty())
@@ -280,18 +264,17 @@ void TVellumark::DocumentSaved(bool bodySaved, const QStringList& notices)
         Tab_HistoryShow();
 }
 
-void TVellumark::DocumentLoaded(const QDateTime& modified, const QString& modifiedBy)
+void TVellumark::DocumentLoaded(const QDateTime& bodySaved, const QString& bodySavedBy)
 {
-    LoadedModified = modified;
-    LoadedModifiedBy = modifiedBy;
+    LoadedBodySaved = bodySaved;
+    LoadedBodySavedBy = bodySavedBy;
     RecordOpenDocument();
     if (Tab_Control->currentWidget() == Tab_History)
         Tab_HistoryShow();
 }
 
-void TVellumark::Tab_HistoryShow()
+void TVellumark::ClearHistoryList()
 {
-    HourglassCursor hourglass;
     {
         const QSignalBlocker block(HistoryList);
         HistoryList->clear();
@@ -300,6 +283,12 @@ void TVellumark::Tab_HistoryShow()
     Label_HistoryInfo->clear();
     But_HistoryRestore->setEnabled(false);
     But_HistoryCompare->setEnabled(false);
+}
+
+void TVellumark::Tab_HistoryShow()
+{
+    HourglassCursor hourglass;
+    ClearHistoryList();
     if (CurrentDocumentID == 0)
         return;
     // Everything but the bodies: a version's body is read when it is selected.
@@ -325,14 +314,25 @@ void TVellumark::Tab_HistoryShow()
 }
 
 namespace {
-// The stored body of a version; nothing when the version is no longer kept.
-std::optional<QByteArray> versionBody(Database& db, int historyID)
+// The stored body of a version of the document; nothing when the version is no longer kept (or is
+// another document's: the list may be older than the panel).
+std::optional<QByteArray> versionBody(Database& db, int historyID, int documentID)
 {
-    Query q(db, "select Document from req_history where HistoryID = " + QString::number(historyID));
+    Query q(db, "select Document from req_history where HistoryID = " + QString::number(historyID) +
+                    " and RequirementID = " + QString::number(documentID));
     q.open();
     if (q.eof())
         return std::nullopt;
     return q.bytes("Document");
+}
+
+// A version of a zero-length body is an empty document, as the body itself is.
+bool loadVersion(RichEditor* editor, const QByteArray& bytes, QString* error)
+{
+    if (!bytes.isEmpty())
+        return editor->loadBody(bytes, error);
+    editor->clear();
+    return true;
 }
 
 const QString NoLongerKept = QStringLiteral("This version is no longer kept; the list was refreshed.");
@@ -352,7 +352,7 @@ void TVellumark::HistoryListSelectionChanged()
     }
     HourglassCursor hourglass;
     const QTreeWidgetItem* item = selected.first();
-    const std::optional<QByteArray> body = versionBody(mySQLDatabase1, historyID(item));
+    const std::optional<QByteArray> body = versionBody(mySQLDatabase1, historyID(item), CurrentDocumentID);
     if (!body) {
         Tab_HistoryShow();
         Label_HistoryInfo->setText(NoLongerKept);
@@ -371,7 +371,7 @@ void TVellumark::But_HistoryRestoreClick()
         return;
     const QTreeWidgetItem* item = selected.first();
     const QString name = versionName(item);
-    const std::optional<QByteArray> body = versionBody(mySQLDatabase1, historyID(item));
+    const std::optional<QByteArray> body = versionBody(mySQLDatabase1, historyID(item), CurrentDocumentID);
     if (!body) {
         Tab_HistoryShow();
         Label_HistoryInfo->setText(NoLongerKept);
@@ -383,7 +383,7 @@ void TVellumark::But_HistoryRestoreClick()
         return;
     HourglassCursor hourglass;
     QString error;
-    if (!RichEdit1->loadBody(*body, &error)) {
+    if (!loadVersion(RichEdit1, *body, &error)) {
         Label_HistoryInfo->setText(unreadableLine(error));
         return;
     }
@@ -406,7 +406,7 @@ void TVellumark::But_HistoryCompareClick()
               [](const QTreeWidgetItem* a, const QTreeWidgetItem* b) { return historyID(a) < historyID(b); });
     QList<QStringList> texts;
     for (const QTreeWidgetItem* item : selected) {
-        const std::optional<QByteArray> bytes = versionBody(mySQLDatabase1, historyID(item));
+        const std::optional<QByteArray> bytes = versionBody(mySQLDatabase1, historyID(item), CurrentDocumentID);
         if (!bytes) {
             Tab_HistoryShow();
             Label_HistoryInfo->setText(NoLongerKept);
@@ -414,7 +414,7 @@ void TVellumark::But_HistoryCompareClick()
         }
         Body body;
         QString error;
-        if (!BodyReader::read(*bytes, body, &error)) {
+        if (!bytes->isEmpty() && !BodyReader::read(*bytes, body, &error)) {
             Label_HistoryInfo->clear();
             showLine(HistoryViewer, unreadableLine(error));
             return;

@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QHeaderView>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
 
@@ -286,6 +287,16 @@ OutlineTree::NodeRects OutlineTree::nodeRects(const OutlineNode* node) const
     r.label = QRect(text.left(), cell.top(), std::min(text.width(), labelWidth), cell.height());
     r.row = QRect(0, cell.top(), viewport()->width(), cell.height());
     return r;
+}
+
+void OutlineTree::mousePressEvent(QMouseEvent* e)
+{
+    QTreeWidget::mousePressEvent(e);
+    // A handler may refuse the change of node (the panel's changes could not be written) and put the
+    // current node back while the press was being handled; the press then goes on to select the
+    // refused node. The highlight follows the current node, which is the one whose panel is shown.
+    if (QTreeWidgetItem* current = currentItem(); current && !current->isSelected())
+        setCurrentItem(current);
 }
 
 void OutlineTree::drawRow(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const

@@ -93,6 +93,7 @@ public:
     NodeRects nodeRects(const OutlineNode* node) const;
 
 protected:
+    void mousePressEvent(QMouseEvent* e) override;
     void drawRow(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 private:
