@@ -20,18 +20,25 @@ void TVellumark::Combo_projectsChange()
 {
     HourglassCursor hourglass;
     // What is pending on the panels belongs to the project open so far and is written under its
-    // keys before they change. When that fails, that project stays open, named in the box.
-    try {
-        SaveDocument();
-        SaveCatagoryInfo();
-        SaveProjectInfo();
-    }
-    catch (...) {
+    // keys before they change. When that fails, or the user keeps the edits of a document deleted
+    // elsewhere, that project stays open, named in the box.
+    const auto stay = [this] {
         if (const OutlineNode* root = ProjectTree->rootNode()) {
             const QSignalBlocker block(Combo_projects);
             Combo_projects->setCurrentIndex(Combo_projects->findText(root->text(0)));
             Combo_projects->setEditText(root->text(0));
         }
+    };
+    try {
+        if (!SaveDocument()) {
+            stay();
+            return;
+        }
+        SaveCatagoryInfo();
+        SaveProjectInfo();
+    }
+    catch (...) {
+        stay();
         throw;
     }
     // A saved topic keeps its mark until another document loads; the document is not in the
