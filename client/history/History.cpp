@@ -49,6 +49,7 @@ QString columnsFillStatement()
 {
     // The best the rows know: their last save of any kind.
     return QStringLiteral("update requirements set BodySaved = modified, BodySavedBy = modifiedBy");
+}
 
 void ensureTables(Database& db)
 {
@@ -98,7 +99,6 @@ void ensureTables(Database& db)
     // Records of clients that ended without logging off.
     Query q(db, "delete from open_documents where Seen < now() - interval 1 day");
     q.exec();
-}
 }
 
 QString stampText(const QDateTime& when)
