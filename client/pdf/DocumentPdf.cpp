@@ -28,7 +28,8 @@ int write(const QTextDocument& body, const QString& topic, QIODevice* out, const
     parts.title = topic;
     PdfMarks::Spec spec;
     {
-        QBuffer buffer(&parts.content);
+        parts.content.append(QByteArray());
+        QBuffer buffer(&parts.content.last());
         buffer.open(QIODevice::WriteOnly);
         PdfFlow flow(&buffer, geometry, topic);
         flow.onPage = onPage;

@@ -5,6 +5,7 @@
 
 #include <QIODevice>
 #include <exception>
+#include <memory>
 
 // This code uses qpdf's shared pointers only, not its older PointerHolder.
 #define POINTERHOLDER_TRANSITION 4
@@ -220,11 +221,13 @@ void assemble(const Parts& parts, QIODevice* out)
     QPDF marks;
     marks.processMemoryFile("marks", parts.marks.pdf.constData(), size_t(parts.marks.pdf.size()));
     std::vector<QPDFPageObjectHelper> markPages = QPDFPageDocumentHelper(marks).getAllPages();
-    QPDF content;
+    std::vector<std::unique_ptr<QPDF>> contents;
     std::vector<QPDFPageObjectHelper> contentPages;
-    if (!parts.content.isEmpty()) {
-        content.processMemoryFile("content", parts.content.constData(), size_t(parts.content.size()));
-        contentPages = QPDFPageDocumentHelper(content).getAllPages();
+    for (const QByteArray& part : parts.content) {
+        contents.push_back(std::make_unique<QPDF>());
+        contents.back()->processMemoryFile("content", part.constData(), size_t(part.size()));
+        for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(*contents.back()).getAllPages())
+            contentPages.push_back(page);
     }
     const size_t front = size_t(parts.marks.frontPages);
     if (markPages.size() != front + contentPages.size())

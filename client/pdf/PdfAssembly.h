@@ -23,7 +23,7 @@ struct Bookmark {
 
 struct Parts {
     QString title;
-    QByteArray content; // empty when there is no content page
+    QList<QByteArray> content; // PDFs whose pages follow each other; none without content pages
     PdfMarks::Result marks;
     QList<Bookmark> bookmarks;
     bool unnumberedTitlePage = false;

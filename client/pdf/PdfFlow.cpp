@@ -63,9 +63,9 @@ PdfFlow::~PdfFlow()
 
 void PdfFlow::prepare(QTextDocument* doc, const PdfPage::Geometry& geometry)
 {
-    // Without a page size the layout waits: laying out while the document is filled would be
-    // done again once the page is known.
-    doc->setPageSize(QSizeF());
+    // With a null page size the layout waits: laying out while the document is filled would be
+    // done again once the page is known. (QSizeF() is not null but invalid, and lays out at once.)
+    doc->setPageSize(QSizeF(0, 0));
     doc->documentLayout()->setPaintDevice(const_cast<QImage*>(&PdfPage::layoutDevice()));
     doc->setDocumentMargin(0);
     // The layout keeps the root frame's top and bottom margins free on every page.

@@ -4,6 +4,9 @@
 // sub-documents in outline order, each category on a new page, each document's heading followed
 // by its owner and last save and then its body. Every page after the title page has the project's
 // name at the top and "Page x of n" at the bottom; the bookmarks follow the outline.
+//
+// The content is laid out on several threads (PdfParts); the statements all run on the calling
+// thread.
 
 #include "pdf/PdfBodies.h"
 
@@ -40,6 +43,7 @@ public:
     struct Options {
         QString madeBy;
         QDateTime madeAt;
+        int threads = 0; // that lay out the content; 0: as many as the processor runs at once, up to 4
     };
     // Documents done so far of all; answering false cancels the export.
     using Progress = std::function<bool(int done, int total)>;

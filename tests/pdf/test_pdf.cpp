@@ -9,6 +9,7 @@
 #include "db/Query.h"
 #include "pdf/DocumentPdf.h"
 #include "pdf/PdfBodies.h"
+#include "pdf/PdfParts.h"
 #include "pdf/ProjectPdf.h"
 #include "richview/BodyDocument.h"
 #include "richview/BodyFormat.h"
@@ -181,6 +182,7 @@ private slots:
     void picturesAreScaledToFitThePage();
     void nothingIsDrawnOverAnythingElse();
     void progressCountsDocuments();
+    void partsMakeTheSamePdfAsOne();
     void cancelledExportWritesNothing();
     void failingOutputIsReported();
     void rightsToExport_data();
@@ -205,11 +207,12 @@ void TestPdf::initTestCase()
     QFile out(m_pdf);
     QVERIFY(out.open(QIODevice::WriteOnly));
     ProjectPdf writer(m_project->connection, BodyStore{});
-    m_result = writer.write(m_project->info(), m_project->outline,
-                            {"ADMIN", QDateTime(QDate(2024, 6, 11), QTime(14, 30))}, &out, [this](int done, int total) {
-                                m_progress << done;
-                                return total == m_project->documents();
-                            });
+    m_result =
+        writer.write(m_project->info(), m_project->outline, {"ADMIN", QDateTime(QDate(2024, 6, 11), QTime(14, 30)), 3},
+                     &out, [this](int done, int total) {
+                         m_progress << done;
+                         return total == m_project->documents();
+                     });
     out.close();
     QVERIFY(!m_result.cancelled);
 }
@@ -375,10 +378,34 @@ void TestPdf::nothingIsDrawnOverAnythingElse()
 
 void TestPdf::progressCountsDocuments()
 {
-    QList<int> expected;
-    for (int i = 0; i <= m_project->documents(); ++i)
-        expected << i;
-    QCOMPARE(m_progress, expected);
+    // From none to all, never back; parts on other threads may finish two documents between reports.
+    QCOMPARE(m_progress.first(), 0);
+    QCOMPARE(m_progress.last(), m_project->documents());
+    for (qsizetype i = 1; i < m_progress.size(); ++i)
+        QVERIFY(m_progress[i] > m_progress[i - 1]);
+}
+
+void TestPdf::partsMakeTheSamePdfAsOne()
+{
+    // Parts start at categories and hold about as many documents each.
+    QCOMPARE(
+        PdfParts::split(
+            {{1, "a"}, {2, "a1"}, {3, "a11"}, {1, "b"}, {2, "b1"}, {2, "b2"}, {1, "c"}, {2, "c1"}, {2, "c2"}, {1, "d"}},
+            3),
+        QList<int>({0, 3, 6}));
+    QCOMPARE(PdfParts::split({{2, "loose"}, {1, "a"}, {2, "a1"}}, 4), QList<int>({0, 1}));
+    QCOMPARE(PdfParts::split({{1, "a"}, {1, "b"}}, 2), QList<int>({0}));
+
+    const QString one = m_dir.filePath("one.pdf");
+    QFile out(one);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    ProjectPdf writer(m_project->connection, BodyStore{});
+    const ProjectPdf::Result result = writer.write(m_project->info(), m_project->outline,
+                                                   {"ADMIN", QDateTime(QDate(2024, 6, 11), QTime(14, 30)), 1}, &out);
+    out.close();
+    QCOMPARE(result.pages, m_result.pages);
+    for (int page = 1; page <= result.pages; ++page)
+        QCOMPARE(text(one, page, page, true), text(m_pdf, page, page, true));
 }
 
 void TestPdf::cancelledExportWritesNothing()
@@ -393,7 +420,8 @@ void TestPdf::cancelledExportWritesNothing()
         return done < 2;
     });
     QVERIFY(result.cancelled);
-    QCOMPARE(seen, QList<int>({0, 1, 2}));
+    QCOMPARE(seen.first(), 0);
+    QVERIFY(seen.last() >= 2);
     QVERIFY(bytes.isEmpty());
 }
 
