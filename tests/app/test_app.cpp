@@ -174,8 +174,9 @@ void TestApp::mainMenu()
     QCOMPARE(describe(f.main()->FileMenu),
              (QStringList{"New Project", "  Empty Project", "  Business Plan ", "  Concept - Brainstorming",
                           "  Marketing Plan", "  Software Project", "Open Project (disabled)", "-", "Save", "Save As",
-                          "-", "Print Setup", "Print", "-", "Log Off Identity", "Exit"}));
-    QCOMPARE(describe(f.main()->Reports1), QStringList{"Formatted Project Document"});
+                          "Export as PDF...", "-", "Print Setup", "Print", "-", "Log Off Identity", "Exit"}));
+    QCOMPARE(describe(f.main()->Reports1),
+             (QStringList{"Formatted Project Document", "Project Document as PDF..."}));
     QCOMPARE(describe(f.main()->Tools1),
              (QStringList{"Last Modified", "Admin", "  User Management", "  Delete project", "-", "Options"}));
     QCOMPARE(describe(f.main()->Help1), (QStringList{"Console", "-", "About"}));

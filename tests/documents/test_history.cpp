@@ -463,7 +463,7 @@ void TestHistory::failedCommitKeepsTheEarlierBody()
     const QString refusal = "Deadlock found when trying to get lock; try restarting transaction";
     m->mySQLDatabase1.failNextCommit(refusal);
     m->Save1->trigger();
-    QCOMPARE(s.f.dialogs.errors, QStringList{refusal});
+    QCOMPARE(s.f.dialogs.errors, QStringList{refusal + "\nYour changes are still in the editor and will be saved at the next try."});
     QVERIFY(m->RichEdit1->isModified());
     QCOMPARE(s.storedBody(s.first), bodyWithText("First body"));
     QCOMPARE(s.versions(s.first).size(), 0);

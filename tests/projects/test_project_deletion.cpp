@@ -167,7 +167,7 @@ void TestProjectDeletion::deleteCatagoryTakesTheSelectedNode()
     s.f.db.exec("create trigger refused before update on requirements for each row "
                 "signal sqlstate '45000' set message_text = 'save refused'");
     s.select(doomed);
-    QCOMPARE(s.f.dialogs.errors, QStringList{"save refused"});
+    QCOMPARE(s.f.dialogs.errors, QStringList{"save refused\nYour changes are still in the editor and will be saved at the next try."});
     // The highlight on Doomed while the panel still shows its document, and Kept was the last
     // category shown.
     {

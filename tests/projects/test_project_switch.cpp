@@ -56,7 +56,7 @@ void TestProjectSwitch::pendingDocumentEdit()
         s.f.db.exec("create trigger refused before update on requirements for each row "
                     "signal sqlstate '45000' set message_text = 'save refused'");
         s.choose("Other");
-        QCOMPARE(s.f.dialogs.errors, QStringList{"save refused"});
+        QCOMPARE(s.f.dialogs.errors, QStringList{"save refused\nYour changes are still in the editor and will be saved at the next try."});
         // Plan stays open, named in the box, with the edit still pending.
         QCOMPARE(s.m->Combo_projects->currentText(), QString("Plan"));
         QCOMPARE(s.m->ProjectTree->rootNode()->text(0), QString("Plan"));
