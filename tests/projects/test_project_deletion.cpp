@@ -177,7 +177,7 @@ void TestProjectDeletion::deleteCatagoryTakesTheSelectedNode()
     s.f.dialogs.yesNoAnswers = {true};
     s.m->DeleteCatagory1->trigger();
 
-    QCOMPARE(s.f.dialogs.messages, (QStringList{"save refused", DeleteCatagoryQuestion}));
+    QCOMPARE(s.f.dialogs.messages, (QStringList{"save refused\nYour changes are still in the editor and will be saved at the next try.", DeleteCatagoryQuestion}));
     QCOMPARE(column(s.f.db, "select CatagoryName from catagories order by CatagoryID"),
              (QStringList{"Kept", "Elsewhere"}));
     QCOMPARE(documentRows(s.f.db), counts(4));
