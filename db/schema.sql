@@ -55,6 +55,9 @@ CREATE TABLE requirements (
   Owner           VARCHAR(64)  NOT NULL DEFAULT '',
   modified        DATETIME     NOT NULL DEFAULT CURRENT_TIMESTAMP,
   modifiedBy      VARCHAR(64)  NOT NULL DEFAULT '',
+  -- The last save of the body (creation counts as one): History and the overwrite notice name it.
+  BodySaved       DATETIME     NOT NULL DEFAULT CURRENT_TIMESTAMP,
+  BodySavedBy     VARCHAR(64)  NOT NULL DEFAULT '',
   Version         DECIMAL(6,1) NOT NULL DEFAULT 1.0,
   Status          VARCHAR(32)  NOT NULL DEFAULT 'Submitted',
   Priority        VARCHAR(32)  NOT NULL DEFAULT 'Unassigned',

@@ -4,6 +4,7 @@
 #include "ConfigFile.h"
 #include "DatabaseUser.h"
 #include "InstallError.h"
+#include "PlainPasswords.h"
 #include "Platform.h"
 
 #include <QApplication>
@@ -444,5 +445,9 @@ void TForm1::grantDatabaseUser()
     log(QStringLiteral("Creating vmark user and Granting privileges"));
     ::grantDatabaseUser(db, Edit_DbUser->text(), Edit_DbPassword->text(), m_layout.databaseName);
     log(QStringLiteral("Vmark user created/updated correctly"));
+    // An older installation's database keeps the passwords of dormant accounts in the clear.
+    const int converted = hashPlainPasswords(db, m_layout.databaseName);
+    if (converted > 0)
+        log(QStringLiteral("Passwords stored in the clear replaced by their hashes: %1").arg(converted));
     db.close();
 }

@@ -2,11 +2,11 @@
 # Installs the Debian packages that are missing (as root, or through sudo).
 #   install-deps.sh run|test
 set -euo pipefail
-build=(cmake g++ make pkg-config qt6-base-dev libqt6sql6-mysql libgl-dev libsodium-dev
+build=(cmake g++ make pkg-config qt6-base-dev libqt6sql6-mysql libgl-dev libsodium-dev libqpdf-dev
        mariadb-server-core mariadb-client fonts-liberation)
 case "${1:-run}" in
   run) want=("${build[@]}") ;;
-  test) want=("${build[@]}" unrtf poppler-utils) ;;
+  test) want=("${build[@]}" unrtf poppler-utils qpdf) ;;
   *) echo "usage: $0 run|test" >&2; exit 2 ;;
 esac
 

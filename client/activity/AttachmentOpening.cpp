@@ -11,7 +11,10 @@ const QSet<QString>& codeSuffixes()
     static const QSet<QString> suffixes{// programs and installers
                                         "exe", "com", "scr", "pif", "cpl", "msi", "msp", "mst", "msc", "application",
                                         "appref-ms", "gadget", "xbap", "jar", "jnlp", "appimage", "run", "bin", "deb",
-                                        "rpm", "pkg", "dmg", "app",
+                                        "rpm", "pkg", "dmg", "app", "msix", "msixbundle", "appx", "appinstaller",
+                                        "diagcab", "xll",
+                                        // disk images, which open as drives holding programs
+                                        "iso", "img", "vhd", "vhdx",
                                         // scripts
                                         "bat", "cmd", "vb", "vbs", "vbe", "js", "jse", "ws", "wsf", "wsh", "wsc", "sct",
                                         "hta", "ps1", "psm1", "psd1", "ps1xml", "reg", "inf", "chm", "sh", "bash",

@@ -114,8 +114,9 @@ void TVellumark::Rename1Click() {}
 bool TVellumark::AddAttachment(int kind, const QString& reference, const QString& description)
 {
     // The window stays open while the user moves about the outline: the row goes to the document
-    // the panel shows at this moment, or nowhere.
-    if (CurrentDocumentID <= 0 || Pan_Req_Panel->isHidden()) {
+    // the panel shows at this moment, or nowhere. The panel is hidden also when only the content
+    // area around it is.
+    if (CurrentDocumentID <= 0 || !Pan_Req_Panel->isVisibleTo(this)) {
         Dialogs::instance().showMessage("Select a document first.");
         return false;
     }

@@ -182,7 +182,10 @@ void TRecent_upd_form::setUpColumns()
         if (s.title)
             mySQLQuery1->setHeaderData(s.column, Qt::Horizontal, QString::fromLatin1(s.title));
         header->moveSection(header->visualIndex(s.column), visual);
-        DBGrid1->setColumnWidth(s.column, s.width);
+        // The widths are the least a column gets: a date with its time, or a long topic, is shown whole.
+        DBGrid1->resizeColumnToContents(s.column);
+        if (DBGrid1->columnWidth(s.column) < s.width)
+            DBGrid1->setColumnWidth(s.column, s.width);
     }
 }
 

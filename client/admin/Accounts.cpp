@@ -2,6 +2,7 @@
 
 #include "app/TVellumark.h"
 #include "platform/Dialogs.h"
+#include "projects/Rights.h"
 
 #include <QDialog>
 #include <QGridLayout>
@@ -17,7 +18,7 @@ QString vanishedText(const QString& userName)
 
 bool administratorOrRefuse(const TVellumark& m, const QString& refusalText)
 {
-    if (m.CurrentRole.toUpper() == "ADMIN")
+    if (Rights::isAdministrator(m.session))
         return true;
     Dialogs::instance().showMessage(refusalText);
     return false;

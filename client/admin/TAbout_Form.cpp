@@ -51,10 +51,14 @@ TAbout_Form::TAbout_Form(AppWindows& windows) : w(windows)
     Memo1->setFrameShape(QFrame::NoFrame);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    Memo1->setEnabled(false);
+    // Read-only rather than disabled: a disabled text is drawn pale grey.
+    Memo1->setReadOnly(true);
+    Memo1->setTextInteractionFlags(Qt::NoTextInteraction);
+    Memo1->setFocusPolicy(Qt::NoFocus);
     Memo1->setFixedHeight(64);
     QPalette pal = Memo1->palette();
     pal.setColor(QPalette::Base, pal.color(QPalette::Window));
+    pal.setColor(QPalette::Text, pal.color(QPalette::WindowText));
     Memo1->setPalette(pal);
 
     Button1 = new QPushButton("Close", this);

@@ -4,6 +4,7 @@
 #include "app/AppWindows.h"
 #include "app/TVellumark.h"
 #include "platform/Guard.h"
+#include "projects/Rights.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -77,7 +78,7 @@ void TTOptions::clearEntries()
 void TTOptions::FormShow()
 {
     const TVellumark* m = w.Vellumark;
-    if (m->CurrentRole.toUpper() != "ADMIN") {
+    if (!Rights::isAdministrator(m->session)) {
         AdminPanel->setEnabled(false);
         // An administrator may have opened the window earlier in this run.
         clearEntries();

@@ -188,8 +188,11 @@ void TUserAdmin_form::EditUser1Click()
     f->RadioGroup1->setItemIndex(currentValue("Role").toUpper() == "ADMIN" ? 1 : 0);
     // The master account keeps its role.
     f->RadioGroup1->setEnabled(!Accounts::isMasterAccount(userName));
-    // Filling the fields is no change to update.
+    // Filling the fields is no change to update, and a password typed for the account shown before
+    // is not this one's.
+    f->new_pw->clear();
     f->Button2->setEnabled(false);
+    f->Button1->setEnabled(false);
 }
 
 void TUserAdmin_form::AddUser1Click()

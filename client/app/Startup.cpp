@@ -149,7 +149,7 @@ void TVellumark::Loggoff1Click()
     // The settings file first: when it cannot be read, Log Off stops here and the user stays
     // logged in with everything as it was.
     login->FormShow();
-    ForgetOpenDocument();
+    ForgetPresence();
     ClearPreviousUser();
     FormCreate();
     login->show();
@@ -167,39 +167,10 @@ void TVellumark::ClearPreviousUser()
     w.hideSecondaryWindows();
     ClearAdministration();
 
-    // The document panel: the body, the details and the discussion's read-out.
-    CurrentDocumentID = 0;
-    TopicPendingSave = false;
-    RichEdit1->clear();
-    RichEdit1->setEnabled(true);
-    {
-        const QSignalBlocker b1(Edit_RequireMentName), b2(Combo_Owner), b3(Edit_Version), b4(Combo_STATUS),
-            b5(Combo_Priority);
-        Edit_RequireMentName->clear();
-        Combo_Owner->clear();
-        Combo_Owner->setEditText("Select....");
-        Combo_Owner->setEnabled(false);
-        Edit_Version->setText("1.0");
-        Combo_STATUS->setCurrentIndex(0);
-        Combo_Priority->setCurrentIndex(0);
-    }
-    ClearDiscussionReadout();
+    // The document panel with its discussion and attachments, the project and category panels.
+    ClearDocumentPanel();
     ClearDiscussions();
-    ListView1->clear();
-
-    // The project panel with its member lists, and the category panel.
-    non_list->clear();
-    member_list->clear();
-    {
-        const QSignalBlocker b1(ProjectName), b2(ProjectManager), b3(ProjectDescription), b4(CatagoryName),
-            b5(CatagoryDescription);
-        ProjectName->clear();
-        ProjectManager->clear();
-        ProjectManager->setEditText(QString());
-        ProjectDescription->clear();
-        CatagoryName->clear();
-        CatagoryDescription->clear();
-    }
+    ClearProjectPanels();
 
     // The navigator: the unread list; the outline and the project list follow the login window.
     GroupBox_Unread->hide();
@@ -212,5 +183,6 @@ void TVellumark::ExitMenuClick()
 {
     if (!SaveBeforeLeaving())
         return;
+    ForgetPresence();
     QCoreApplication::exit(0);
 }

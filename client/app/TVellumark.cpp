@@ -3,6 +3,7 @@
 #include "app/AppWindows.h"
 #include "app/ToolbarIcons.h"
 #include "platform/Guard.h"
+#include "platform/MatchingComboBox.h"
 #include "workspace/WorkspacePanels.h"
 
 #include <QAction>
@@ -71,8 +72,10 @@ TVellumark::TVellumark(AppWindows& windows)
                          "values (:Name, :Description, :created, :ProjectManager)"),
       InsertReqQuery(
           mySQLDatabase1,
-          "insert into Requirements (hash,Level, ParentID, RequirementName, Created, Owner,modified,modifiedBy ) \n"
-          "values (:hash,:Level, :ParentID, :RequirementName, :Created, :Owner,:Modified,:ModifiedBy)"),
+          "insert into Requirements (hash,Level, ParentID, RequirementName, Created, Owner,modified,modifiedBy, "
+          "BodySaved, BodySavedBy ) \n"
+          "values (:hash,:Level, :ParentID, :RequirementName, :Created, :Owner,:Modified,:ModifiedBy, :BodySaved, "
+          ":BodySavedBy)"),
       InsertRTFQuery(mySQLDatabase1,
                      "insert into Req_objects (RequirementID, Document) values (:RequirementID,:Document)"),
       SelectRTFQuery(mySQLDatabase1, "select Document from req_objects where RequirementID = :RequirementID"),
@@ -170,7 +173,7 @@ void TVellumark::buildToolbar()
     cmbFont->setObjectName("cmbFont");
     cmbFont->setMinimumWidth(180);
     cmbFont->setMaxVisibleItems(20);
-    cmbFontSize = new QComboBox(speedPanel);
+    cmbFontSize = new MatchingComboBox(speedPanel);
     cmbFontSize->setObjectName("cmbFontSize");
     cmbFontSize->setEditable(true);
     cmbFontSize->setInsertPolicy(QComboBox::NoInsert);
@@ -454,6 +457,7 @@ void TVellumark::closeEvent(QCloseEvent* e)
         e->ignore();
         return;
     }
+    ForgetPresence();
     e->accept();
     QCoreApplication::exit(0);
 }

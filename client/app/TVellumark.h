@@ -4,6 +4,7 @@
 
 #include "db/Database.h"
 #include "db/Query.h"
+#include "login/Session.h"
 #include "richview/DocumentPrinter.h"
 #include "richview/StyleSheet.h"
 #include "workspace/ImageList.h"
@@ -12,6 +13,7 @@
 #include <QMainWindow>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QButtonGroup;
@@ -41,6 +43,10 @@ class Ruler;
 struct AppWindows;
 class DiscNode;
 class MessageThreads;
+class PdfCommands;
+namespace History {
+struct DocumentRow;
+}
 
 class TVellumark : public QMainWindow {
     Q_OBJECT
@@ -52,15 +58,17 @@ public:
 
     // --- Shared state ---
     QString ProductTitle;
-    QString CurrentUser; // upper case
-    QString CurrentRole; // "ADMIN" or "USER"
+    Session session;                     // set by the login; the names below are its parts
+    QString& CurrentUser = session.user; // upper case
+    QString& CurrentRole = session.role; // "ADMIN" or "USER"
     int CurrentProjectID = 0;
     int CurrentDocumentID = 0;
     int CurrentCatagoryID = 0;
     bool IsProjectManager = false;
     QString WorkDir; // temporary files; ends with a separator
-    QString CommonDir, AttachmentsDir, DocumentsDir;
-    bool DocumentsAsFiles = false;
+    QString &CommonDir = session.site.commonDir, &AttachmentsDir = session.site.attachmentsDir,
+            &DocumentsDir = session.site.documentsDir;
+    bool& DocumentsAsFiles = session.site.documentsAsFiles;
     bool NewIsSubDocument = false;
 
     // --- Database: the one connection and the design-time statements ---
@@ -175,6 +183,9 @@ public:
     // --- Presence and status log (client/login) ---
     QTimer* Timer1 = nullptr;
     void RefreshPresence();
+    // Leaving (log off, exit): the next refresh of the other workstations no longer lists this user
+    // as online or in "Also open by". Best effort: a failure goes to the status log.
+    void ForgetPresence();
     void Timer1Timer();
     void Refresh1Click();
     void LogStatus(const QString& text);
@@ -192,7 +203,9 @@ public:
     void GoToDocument(const QString& projectName, int requirementID);
 
     // --- Selection and content panels (client/workspace) ---
-    void ProjectTreeChange(OutlineNode* node);
+    // `previous` is the node whose panel is shown; the selection goes back to it when the panel's
+    // changes could not be written.
+    void ProjectTreeChange(OutlineNode* node, OutlineNode* previous = nullptr);
     void SwitchPanels(OutlineNode* node);
     void ShowProjectInfo(int projectID);
     void ShowCatagoryInfo(OutlineNode* node);
@@ -207,7 +220,18 @@ public:
     RichEditor* RichEdit1 = nullptr;
     Ruler* RVRuler1 = nullptr;
     void LoadDocument(OutlineNode* node);
-    void SaveDocument();
+    // Empties and disables the editor and forgets its document (the start of every load).
+    void ClearLoadedDocument();
+    // True when nothing is left to save; false when the user chose to keep changes that have nowhere
+    // to go (the document was deleted elsewhere). Errors are thrown.
+    bool SaveDocument();
+    // The save's first statement: the document's row, locked; none when it was deleted.
+    std::optional<History::DocumentRow> LockDocumentRow();
+    void storeBodyRow(const QByteArray& body);
+    // The temporary copy "prmOut.rvf" in WorkDir; a failed write only goes to the status log.
+    void WriteBodyCopy(const QByteArray& body);
+    // Asks whether to give up changes to a document that no longer exists; true when given up.
+    bool DocumentDeletedElsewhere();
     void Save1Click();
     void btnSaveClick();
     // The body file of a document in the shared documents folder.
@@ -220,7 +244,7 @@ public:
     // Set by typing in the topic field, cleared by a load or a successful save (the field's own
     // modified state stays set after a save).
     bool TopicPendingSave = false;
-    void showBody(const QString& path, const QByteArray& bytes);
+    void showBody(const QByteArray& bytes);
 
     // --- Editor formatting (client/documents/EditorFormatting.cpp) ---
     // Command codes handed to the editor's text-style conversion.
@@ -292,9 +316,12 @@ public:
     void Combo_OwnerChange();
     void Tab_DetailsShow();
     void Delete1Click();
+    // Empties the document panel and forgets its document, pending edits included (the document
+    // was deleted, or the user leaves).
+    void ClearDocumentPanel();
     // mode 1: the documents of a category; mode 2: the sub-documents of a document. All of them or
-    // none: inside a transaction it joins it.
-    void DeleteChildDocuments(int mode, int parentID);
+    // none: inside a transaction it joins it. Returns the keys of the documents deleted.
+    QList<int> DeleteChildDocuments(int mode, int parentID);
     bool ConfirmYesNo(const QString& question);
     void ProjectTreeStartDrag();
     // Positions in the outline's viewport. Every position accepts a drag of a node; the drop decides.
@@ -316,6 +343,7 @@ public:
     void RVPrint1SendingToPrinter(int pagesDone, DocumentPrinter::Step step);
     // Why the program cannot export to path (one of its own stored or temporary bodies), or empty.
     QString ExportRefusal(const QString& path) const;
+    PdfCommands* Pdf = nullptr; // File > "Export as PDF...", Reports > "Project Document as PDF..."
 
     // --- Projects: creation, overview, categories, deletion, members (client/projects) ---
     void Blank1Click();
@@ -328,11 +356,15 @@ public:
     bool CreateProject(const QString& name, const QString& description, int projectTemplate);
     void SaveProjectInfo();
     void ProjectManagerChange();
+    void ProjectManagerTyped(); // leaving the box, or Enter, after typing in it
     void SaveCatagoryInfo();
     void CatagoryNameChange();
     void AddCatagory1Click();
     void DeleteCatagory1Click();
     void DeleteProject1Click();
+    // Empties the project and category panels with their member lists and forgets the project's
+    // keys and rights: nothing shown of one project may be edited or written under another's key.
+    void ClearProjectPanels();
     // Members tab
     QGroupBox *GroupBox3 = nullptr, *GroupBox4 = nullptr; // "Non Members", "Project Members"
     QListWidget *non_list = nullptr, *member_list = nullptr;
@@ -362,27 +394,34 @@ public:
     StyleSheet HistoryStyles; // the viewer's own: versions shown add no styles to rvs
     RichEditor* HistoryViewer = nullptr;
     QLabel* Label_AlsoOpenBy = nullptr; // Details tab: "Also open by: ..."
+    // The bar above the editor after a save replaced a colleague's newer version; gone at the next load.
+    QFrame* Pan_SaveNotice = nullptr;
+    QLabel* Label_SaveNotice = nullptr;
+    QPushButton *But_NoticeCompare = nullptr, *But_NoticeDismiss = nullptr;
+    int NoticeHistoryID = 0; // the colleague's version that Compare shows
     QString ClientKey;                  // this program's row in open_documents
-    // The document's last save as this client knows it: from the load, or our own save.
-    QDateTime LoadedModified;
-    QString LoadedModifiedBy;
-    // Creates the history tables a database made before them lacks (at login).
-    void EnsureHistoryTables();
+    // The document's last body save as this client knows it: from the load, or our own body save.
+    QDateTime LoadedBodySaved;
+    QString LoadedBodySavedBy;
     // Save hooks, in the save's transaction before the updates: keeps the body being replaced and
     // answers the status lines the save should show (another user's version replaced, ...).
-    QStringList KeepEarlierVersion();
+    QStringList KeepEarlierVersion(const History::DocumentRow& row);
     // Off, a save still locks and checks the document's rows but keeps no version: only the history
     // benchmark switches it off, to measure what keeping costs on the real save.
     bool KeepsVersions = true;
     void DocumentSaved(bool bodySaved, const QStringList& notices);
-    void DocumentLoaded(const QDateTime& modified, const QString& modifiedBy);
+    void DocumentLoaded(const QDateTime& bodySaved, const QString& bodySavedBy);
     // Records which document this client shows and refreshes "Also open by" (load, presence tick).
     void RecordOpenDocument();
-    void ForgetOpenDocument(); // leaving: log off
+    void ForgetOpenDocument(); // leaving: through ForgetPresence
     void Tab_HistoryShow();
+    void ClearHistoryList(); // the list, the viewer and its buttons
     void HistoryListSelectionChanged();
     void But_HistoryRestoreClick();
     void But_HistoryCompareClick();
+    void ShowSaveNotice(const QStringList& notices);
+    void HideSaveNotice();
+    void But_NoticeCompareClick();
 
     // --- Discussions: posting, the thread tree with read state, the unread list (client/discussions) ---
     QPushButton *Button4 = nullptr, *But_disc_reply = nullptr, *But_Disc_Refresh = nullptr;
@@ -419,14 +458,7 @@ public:
     bool AddAttachment(int kind, const QString& reference, const QString& description);
     void Delete2Click();
     void ListView1DblClick();
-    StyleSheet RVS2;                 // the report viewer's own sheet
-    RichEditor* RichEdit2 = nullptr; // hidden viewer that turns bodies into HTML
     void StructuredProjectDocument1Click();
-    void WriteReportHeader(QIODevice& out);
-    void WriteProjectBlock(QIODevice& out, const QString& projectName);
-    void WriteCategoryBlock(QIODevice& out, OutlineNode* node);
-    void WriteDocumentBlock(QIODevice& out, OutlineNode* node);
-    void WriteReportFooter(QIODevice& out);
 
 protected:
     void closeEvent(QCloseEvent* e) override;
@@ -449,7 +481,7 @@ private:
     // Builds the Members tab and connects the project panels' handlers (client/projects).
     void buildProjects();
     void buildHistory();
-    // The Discussion tab, the attachment list and the report viewer (client/discussions, client/activity).
+    // The Discussion tab and the attachment list (client/discussions, client/activity).
     void buildDiscussionsAndAttachments();
 
     AppWindows& w;

@@ -1,5 +1,6 @@
 #include "app/AppWindows.h"
 #include "platform/Guard.h"
+#include "platform/Memory.h"
 #include "platform/TimeZone.h"
 
 #include <QApplication>
@@ -7,6 +8,7 @@
 int main(int argc, char* argv[])
 {
     pinLocalTimeZone();
+    tuneMemoryAllocator();
     QApplication app(argc, argv);
     QApplication::setApplicationName("Vellumark");
     QApplication::setOrganizationName("Vellumark");

@@ -3,6 +3,7 @@
 #include "db/Errors.h"
 
 #include <QSqlError>
+#include <utility>
 
 namespace {
 // MySQL client error codes that mean the connection is gone.
@@ -173,6 +174,11 @@ void Database::commit()
 {
     if (!m_inTransaction)
         return;
+    if (!m_failNextCommit.isEmpty()) {
+        const QString error = std::exchange(m_failNextCommit, QString());
+        rollback();
+        throw DatabaseError(error, 1213);
+    }
     if (m_lost || !m_db.commit()) {
         const QSqlError e = m_db.lastError();
         noteError(e.nativeErrorCode().toInt());

@@ -64,6 +64,9 @@ public:
     void commit();
     void rollback(); // never throws; the server rolls back a lost connection's transaction itself
     bool inTransaction() const { return m_inTransaction; }
+    // For tests: the next commit is refused with this error, as a server refuses a conflicting
+    // commit, and the transaction is rolled back.
+    void failNextCommit(const QString& error) { m_failNextCommit = error; }
 
     QSqlDatabase& handle() { return m_db; }
     QString connectionName() const { return m_name; }
@@ -80,6 +83,7 @@ private:
     bool m_opened = false; // opened by the program (stays so while a lost connection is reopened)
     bool m_lost = false;
     bool m_inTransaction = false;
+    QString m_failNextCommit;
     // The last failed reopening: its error, and the time since it gave up.
     bool m_reopenFailed = false;
     bool m_retryAllowed = false;

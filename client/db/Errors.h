@@ -8,9 +8,13 @@ class AppError : public std::runtime_error {
 public:
     explicit AppError(const QString& text) : std::runtime_error(text.toStdString()), m_text(text) {}
     const QString& text() const { return m_text; }
+    // A line the error box shows after the text: what the failure means for the user's work.
+    const QString& consequence() const { return m_consequence; }
+    void setConsequence(const QString& line) { m_consequence = line; }
 
 private:
     QString m_text;
+    QString m_consequence;
 };
 
 // A statement or connection refused by the server (or by our own checks before sending).

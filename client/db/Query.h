@@ -35,7 +35,8 @@ public:
     void bindText(const QString& name, const QString& value) { bind(name, value); }
     void bindInteger(const QString& name, qint64 value) { bind(name, value); }
     void bindDateTime(const QString& name, const QDateTime& value) { bind(name, value); }
-    void bindBlob(const QString& name, const QByteArray& bytes) { bind(name, bytes); }
+    // No bytes are an empty value, not NULL.
+    void bindBlob(const QString& name, const QByteArray& bytes) { bind(name, bytes.isNull() ? QByteArray("") : bytes); }
     // Loads a large-object value from a file; throws FileError.
     void bindBlobFromFile(const QString& name, const QString& path);
 

@@ -1,7 +1,6 @@
 // The Discussion tab: the thread tree of the document in the panel with the user's read state, the
 // read-out of the selected message, and marking a message read when it is opened.
 #include "activity/Attachments.h"
-#include "activity/ProjectReport.h"
 #include "activity/TDialog_attach.h"
 #include "app/AppWindows.h"
 #include "app/TVellumark.h"
@@ -174,7 +173,6 @@ void TVellumark::buildDiscussionsAndAttachments()
 {
     buildDiscussionTab(*this);
     buildAttachmentsTab(*this);
-    buildReportViewer(*this);
 }
 
 void TVellumark::But_Disc_RefreshClick()

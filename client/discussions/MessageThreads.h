@@ -2,7 +2,7 @@
 // A document's messages as the user may see them, read in one statement, grouped by the message
 // they answer so the tree can be put together without asking the server again.
 
-#include "workspace/NodeRecords.h"
+#include "workspace/RowRecords.h"
 
 #include <QHash>
 #include <QList>

@@ -68,6 +68,9 @@ int TVellumark::InsertDocument(const QString& topic, const QByteArray& body)
     InsertReqQuery.bindText("Owner", CurrentUser);
     InsertReqQuery.bindDateTime("Modified", now);
     InsertReqQuery.bindText("ModifiedBy", CurrentUser);
+    // Creation is the body's first save.
+    InsertReqQuery.bindDateTime("BodySaved", now);
+    InsertReqQuery.bindText("BodySavedBy", CurrentUser);
     InsertReqQuery.exec();
     // Topic and hash may both repeat: only the server's key names this row for certain.
     const int id = int(InsertReqQuery.lastInsertId());

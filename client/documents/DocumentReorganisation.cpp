@@ -9,9 +9,11 @@
 
 #include <QComboBox>
 #include <QDropEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSet>
 #include <QTabWidget>
+#include <QTreeWidget>
 #include <functional>
 
 namespace {
@@ -178,15 +180,33 @@ void TVellumark::Delete1Click()
         transaction.commit();
     }
 
-    // The document is gone: edits still pending in the panel have nowhere to go.
-    RichEdit1->setModified(false);
-    Edit_RequireMentName->setModified(false);
-    TopicPendingSave = false;
+    ClearDocumentPanel();
     // Selects a neighbour, whose panel is shown.
     delete node;
 }
 
-void TVellumark::DeleteChildDocuments(int mode, int parentID)
+void TVellumark::ClearDocumentPanel()
+{
+    // The panel's document is gone (deleted, or the user left): edits still pending have nowhere to
+    // go, and nothing shown of it may be saved, restored or attached to.
+    ClearLoadedDocument(); // a load enables the editor again
+    HideSaveNotice();
+    {
+        const QSignalBlocker b1(Edit_RequireMentName), b2(Combo_Owner), b3(Edit_Version), b4(Combo_STATUS),
+            b5(Combo_Priority);
+        Edit_RequireMentName->setText(QString()); // clear() would mark it as edited
+        Combo_Owner->clear();
+        Combo_Owner->setEditText("Select....");
+        Edit_Version->setText("1.0");
+        Combo_STATUS->setCurrentIndex(0);
+        Combo_Priority->setCurrentIndex(0);
+    }
+    Label_AlsoOpenBy->clear();
+    ListView1->clear();
+    AttachmentsListDocumentID = 0;
+}
+
+QList<int> TVellumark::DeleteChildDocuments(int mode, int parentID)
 {
     HourglassCursor hourglass;
     Transaction transaction(mySQLDatabase1);
@@ -234,6 +254,7 @@ void TVellumark::DeleteChildDocuments(int mode, int parentID)
             Query(mySQLDatabase1, QStringLiteral("delete from %1 where RequirementID in (%2)").arg(table, list)).exec();
         });
     transaction.commit();
+    return keys;
 }
 
 void TVellumark::ProjectTreeStartDrag()

@@ -4,7 +4,9 @@
 #include "db/Errors.h"
 #include "db/Query.h"
 #include "db/Transaction.h"
+#include "documents/DocumentStore.h"
 #include "documents/FileWrite.h"
+#include "history/History.h"
 #include "platform/Dialogs.h"
 #include "platform/HourglassCursor.h"
 #include "richview/RichEditor.h"
@@ -14,10 +16,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFrame>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSignalBlocker>
+#include <QTreeWidget>
 #include <QVBoxLayout>
+#include <optional>
 
 namespace {
 void showMissingBody(RichEditor* editor, const QString& line)
@@ -62,23 +67,45 @@ void TVellumark::connectStorage()
 
 QString TVellumark::DocumentFilePath(int requirementID) const
 {
-    // The separator goes in even when the folder already ends with one.
-    return DocumentsDir + QDir::separator() + QString::number(requirementID) + ".rvf";
+    return DocumentStore::filePath(session.site, requirementID);
+}
+
+void TVellumark::ClearLoadedDocument()
+{
+    // Nothing shown may be edited, saved, restored or replied to under the key of another document.
+    CurrentDocumentID = 0;
+    RichEdit1->setEnabled(false);
+    RichEdit1->clear();
+    RichEdit1->setModified(false);
+    Edit_RequireMentName->setModified(false);
+    TopicPendingSave = false;
+    Edit_RequireMentName->setEnabled(false);
+    Combo_Owner->setEnabled(false);
+    Label_AlsoOpenBy->hide();
+    ClearHistoryList();
+    {
+        const QSignalBlocker block(DiscTree);
+        DiscTree->clear();
+    }
+    ClearDiscussionReadout();
 }
 
 void TVellumark::LoadDocument(OutlineNode* node)
 {
     HourglassCursor hourglass;
+    HideSaveNotice(); // it spoke of the save of the document shown before
     const TReqRec* rec = node->reqRec();
     if (!rec)
         return;
     const int id = rec->RequirementID;
-    QDateTime modified;
-    QString modifiedBy;
+    // The previous document goes first: a read that fails below must leave nothing of it editable
+    // under this document's key.
+    ClearLoadedDocument();
+    QDateTime bodySaved;
+    QString bodySavedBy;
     {
         Query q(mySQLDatabase1, "Select * from Requirements where RequirementID = " + QString::number(id));
         q.open();
-        CurrentDocumentID = id;
         if (!q.eof()) {
             const QString name = q.text("RequirementName");
             const QString version = q.text("Version");
@@ -86,9 +113,11 @@ void TVellumark::LoadDocument(OutlineNode* node)
             const QString priority = q.text("Priority");
             const QString owner = q.text("Owner");
             // For the history's notice only: an old row's NULL here must not stop the load.
-            modified = q.value("Modified").toDateTime();
-            modifiedBy = q.value("ModifiedBy").toString();
+            bodySaved = q.value("BodySaved").toDateTime();
+            bodySavedBy = q.value("BodySavedBy").toString();
+            CurrentDocumentID = id; // the topic's node follows the field
             Edit_RequireMentName->setText(name);
+            Edit_RequireMentName->setModified(false);
             Edit_Version->setText(version);
             Combo_STATUS->setEditText(status);
             Combo_Priority->setEditText(priority);
@@ -96,17 +125,19 @@ void TVellumark::LoadDocument(OutlineNode* node)
             Combo_Owner->setEditText(owner);
         }
     }
+    // A document whose row is gone is still looked up by its key: its body may be there.
+    CurrentDocumentID = id;
     const QString ownerText = Combo_Owner->currentText();
-    ClearDiscussionReadout();
 
-    // A body that is not shown is never saved, so the editor starts clean in every case.
-    TopicPendingSave = false;
     if (DocumentsAsFiles) {
         const QString path = DocumentFilePath(id);
-        if (QFile::exists(path))
-            showBody(path, {});
-        else
+        QFile file(path);
+        if (!file.exists())
             showMissingBody(RichEdit1, "Document not found in shared folder:" + path);
+        else if (!file.open(QIODevice::ReadOnly))
+            showMissingBody(RichEdit1, "Document could not be read: Cannot read " + path + ": " + file.errorString());
+        else
+            showBody(file.readAll());
     }
     else {
         Query q(mySQLDatabase1, "Select ObjectID from Req_Objects where RequirementID = " + QString::number(id));
@@ -119,15 +150,12 @@ void TVellumark::LoadDocument(OutlineNode* node)
             SelectRTFQuery.open();
             const QByteArray body = SelectRTFQuery.bytes("Document");
             SelectRTFQuery.close();
-            showBody({}, body);
+            showBody(body);
         }
     }
     RichEdit1->setModified(false);
-    Edit_RequireMentName->setModified(false);
 
     if (ownerText.toUpper() == CurrentUser.toUpper()) {
-        Edit_RequireMentName->setEnabled(true);
-        Combo_Owner->setEnabled(true);
         Query q(mySQLDatabase1, "select * from ProjectMembers where projectID=" + QString::number(CurrentProjectID) +
                                     " order by username");
         q.open();
@@ -138,91 +166,168 @@ void TVellumark::LoadDocument(OutlineNode* node)
                 Combo_Owner->addItem(q.text("username").toUpper());
         }
         Combo_Owner->setEditText(ownerText);
-    }
-    else {
-        Edit_RequireMentName->setEnabled(false);
-        Combo_Owner->setEnabled(false);
+        Edit_RequireMentName->setEnabled(true);
+        Combo_Owner->setEnabled(true);
     }
     But_Disc_RefreshClick();
-    DocumentLoaded(modified, modifiedBy);
+    DocumentLoaded(bodySaved, bodySavedBy);
 }
 
-// Puts a body (from a file when path is given, else from bytes) into the enabled editor. A body that
-// cannot be read is shown as a line in the disabled editor instead: saving over it would destroy it.
-void TVellumark::showBody(const QString& path, const QByteArray& bytes)
+// Puts a stored body into the editor and enables it. A body that cannot be read is shown as a line
+// in the disabled editor instead: saving over it would destroy it. An empty value (written by other
+// tools or imports) is an empty document.
+void TVellumark::showBody(const QByteArray& bytes)
 {
-    RichEdit1->setEnabled(true);
-    RichEdit1->clear();
     QString error;
-    const bool ok = path.isEmpty() ? RichEdit1->loadBody(bytes, &error) : RichEdit1->loadBodyFile(path, &error);
-    if (!ok) {
+    if (!bytes.isEmpty() && !RichEdit1->loadBody(bytes, &error)) {
         showMissingBody(RichEdit1, "Document could not be read: " + error);
         return;
     }
+    if (bytes.isEmpty())
+        RichEdit1->clear();
     // No full layout here: the editor lays out the part in view first and the rest as needed, which
     // keeps a large body editable at once (laying out 16 MB of text takes seconds).
+    RichEdit1->setEnabled(true);
     RichEdit1CurTextStyleChanged();
     RichEdit1CurParaStyleChanged();
 }
 
-void TVellumark::SaveDocument()
+std::optional<History::DocumentRow> TVellumark::LockDocumentRow()
 {
+    const QString id = QString::number(CurrentDocumentID);
+    // Locks the row and its body row until the save ends, so two saves of one document keep both
+    // bodies. One statement answers whether the document and its body row exist, who saved the body
+    // last and how many versions are kept.
+    Query q(mySQLDatabase1, "select r.RequirementName, r.BodySaved, r.BodySavedBy, o.ObjectID, "
+                            "(select count(*) from req_history where RequirementID = " +
+                                id +
+                                ") as Versions from Requirements r left join Req_Objects o on o.RequirementID = "
+                                "r.RequirementID where r.RequirementID = " +
+                                id + " order by o.ObjectID limit 1 for update");
+    q.open();
+    if (q.eof())
+        return std::nullopt;
+    History::DocumentRow row;
+    row.topic = q.text("RequirementName");
+    row.bodySaved = q.dateTime("BodySaved");
+    row.bodySavedBy = q.text("BodySavedBy");
+    row.objectID = q.isNull("ObjectID") ? 0 : int(q.integer("ObjectID"));
+    row.versions = int(q.integer("Versions"));
+    return row;
+}
+
+// Whatever stops it, a save that leaves the edits in the editor says that they are safe there.
+bool TVellumark::SaveDocument()
+try {
     HourglassCursor hourglass;
     if (CurrentDocumentID == 0)
-        return;
+        return true;
     const bool topicChanged = Edit_RequireMentName->isModified();
     // A disabled editor shows a message line, not a body.
     const bool bodyChanged = RichEdit1->isModified() && RichEdit1->isEnabled();
     if (!topicChanged && !bodyChanged)
-        return;
+        return true;
 
     const QString id = QString::number(CurrentDocumentID);
     QByteArray body;
     if (bodyChanged)
         body = RichEdit1->saveBody();
 
-    Transaction transaction(mySQLDatabase1);
-    // The body being replaced goes to the history first, in this transaction: a failed save keeps
-    // none, a failed history write fails the save.
-    const QStringList notices = bodyChanged ? KeepEarlierVersion() : QStringList();
+    // The shared folder's file takes its place only once the rows are committed: a failed commit
+    // must leave it holding the body that History's rolled-back row would have kept.
+    std::optional<StagedFile> bodyFile;
+    QStringList notices;
+    bool deleted = false;
     {
-        Query q(mySQLDatabase1, "update Requirements set RequirementName = :RequirementName, Modified = now(), "
-                                "ModifiedBy = :ModifiedBy where RequirementID = " +
-                                    id);
-        q.bindText("RequirementName", Edit_RequireMentName->text());
-        q.bindText("ModifiedBy", CurrentUser);
-        q.exec();
-    }
-    LogActivity("UPD_DOC", CurrentUser, CurrentProjectID, CurrentCatagoryID, CurrentDocumentID, 0);
-
-    if (bodyChanged) {
-        if (DocumentsAsFiles) {
-            writeFileOrThrow(DocumentFilePath(CurrentDocumentID), body, "The document");
-        }
-        else {
-            // The bytes sent are the ones just made: the temporary file lives in a folder that other
-            // workstations may share.
-            const QString temp = WorkDir + "prmOut.rvf";
-            QFile::remove(temp);
-            writeFileOrThrow(temp, body, "The temporary file");
-            // That the body row exists was checked with the history's select.
-            mySQLQuery2.bindBlob("doc", body);
-            mySQLQuery2.bindInteger("reqID", CurrentDocumentID);
-            try {
-                mySQLQuery2.exec();
+        Transaction transaction(mySQLDatabase1);
+        const std::optional<History::DocumentRow> row = LockDocumentRow();
+        deleted = !row;
+        if (row) {
+            // The body being replaced goes to the history first, in this transaction: a failed save
+            // keeps none, a failed history write fails the save.
+            if (bodyChanged)
+                notices = KeepEarlierVersion(*row);
+            {
+                Query q(mySQLDatabase1,
+                        "update Requirements set RequirementName = :RequirementName, Modified = now(), "
+                        "ModifiedBy = :ModifiedBy" +
+                            QString(bodyChanged ? ", BodySaved = now(), BodySavedBy = :BodySavedBy" : "") +
+                            " where RequirementID = " + id);
+                q.bindText("RequirementName", Edit_RequireMentName->text());
+                q.bindText("ModifiedBy", CurrentUser);
+                if (bodyChanged)
+                    q.bindText("BodySavedBy", CurrentUser);
+                q.exec();
             }
-            catch (...) {
-                mySQLQuery2.setSql(mySQLQuery2.sql()); // let go of the body
-                throw;
+            LogActivity("UPD_DOC", CurrentUser, CurrentProjectID, CurrentCatagoryID, CurrentDocumentID, 0);
+            if (bodyChanged) {
+                if (DocumentsAsFiles) {
+                    bodyFile.emplace(DocumentFilePath(CurrentDocumentID), "The document");
+                    bodyFile->write(body);
+                }
+                else {
+                    storeBodyRow(body);
+                }
             }
-            mySQLQuery2.setSql(mySQLQuery2.sql());
+            transaction.commit();
         }
     }
-    transaction.commit();
+    if (deleted) // asked with no transaction open: nothing waits on the user's answer
+        return DocumentDeletedElsewhere();
     TopicPendingSave = false;
+    // The rows are in; a file that cannot take its place leaves the editor modified for another try.
+    if (bodyFile)
+        bodyFile->commit();
     if (bodyChanged)
         RichEdit1->setModified(false);
     DocumentSaved(bodyChanged, notices);
+    return true;
+}
+catch (AppError& e) {
+    if (HasPendingDocumentChanges())
+        e.setConsequence(QStringLiteral("Your changes are still in the editor and will be saved at the next try."));
+    throw;
+}
+
+void TVellumark::storeBodyRow(const QByteArray& body)
+{
+    WriteBodyCopy(body);
+    // That the body row exists was checked with the select.
+    mySQLQuery2.bindBlob("doc", body);
+    mySQLQuery2.bindInteger("reqID", CurrentDocumentID);
+    try {
+        mySQLQuery2.exec();
+    }
+    catch (...) {
+        mySQLQuery2.setSql(mySQLQuery2.sql()); // let go of the body
+        throw;
+    }
+    mySQLQuery2.setSql(mySQLQuery2.sql());
+}
+
+void TVellumark::WriteBodyCopy(const QByteArray& body)
+{
+    // Only a copy: the statement sends the bytes from memory. Workstations sharing a program folder
+    // share this file too, so one holding it must not stop another's save.
+    const QString temp = WorkDir + "prmOut.rvf";
+    QFile::remove(temp);
+    try {
+        writeFileOrThrow(temp, body, "The copy of the document");
+    }
+    catch (const FileError& e) {
+        LogStatus(e.text());
+    }
+}
+
+bool TVellumark::DocumentDeletedElsewhere()
+{
+    if (!Dialogs::instance().confirmYesNo("This document was deleted on another workstation. Discard your changes?",
+                                          "Confirm"))
+        return false;
+    RichEdit1->setModified(false);
+    Edit_RequireMentName->setModified(false);
+    TopicPendingSave = false;
+    return true;
 }
 
 bool TVellumark::HasPendingDocumentChanges() const
@@ -235,8 +340,7 @@ bool TVellumark::SaveBeforeLeaving()
     if (!HasPendingDocumentChanges())
         return true;
     try {
-        SaveDocument();
-        return true;
+        return SaveDocument();
     }
     catch (const AppError& e) {
         return Dialogs::instance().confirmYesNo("Your changes to the document \"" + Edit_RequireMentName->text() +

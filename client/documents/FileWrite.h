@@ -2,7 +2,26 @@
 // Writing a whole file so that a failed write never leaves it half written.
 
 #include <QByteArray>
+#include <QSaveFile>
 #include <QString>
+
+// A file written beside its target that takes the target's place only at commit(); dropped when
+// it goes out of scope uncommitted. A file that must follow a database commit is committed after it.
+class StagedFile {
+public:
+    // `what` names the file in errors: "<what> could not be written to <path>: <reason>".
+    StagedFile(const QString& path, const QString& what);
+    StagedFile(const StagedFile&) = delete;
+    StagedFile& operator=(const StagedFile&) = delete;
+    // Both throw FileError.
+    void write(const QByteArray& bytes);
+    void commit();
+
+private:
+    [[noreturn]] void fail();
+    QSaveFile m_file;
+    QString m_what;
+};
 
 // Writes bytes to path through a file beside it that replaces the old one only when complete.
 // Throws FileError "<what> could not be written to <path>: <reason>".

@@ -1,6 +1,7 @@
 // Printing the document in the editor, and exporting it as RTF.
 #include "app/TVellumark.h"
 #include "db/Errors.h"
+#include "documents/PdfCommands.h"
 #include "platform/Dialogs.h"
 #include "platform/Guard.h"
 #include "platform/HourglassCursor.h"
@@ -52,6 +53,7 @@ bool inside(const QString& path, const QString& folder)
 
 void TVellumark::connectPrintExport()
 {
+    Pdf = new PdfCommands(*this);
     RVPrint1 = new DocumentPrinter(this);
     RVPrint1->setObjectName("RVPrint1");
     RVPrint1->setMargins(QMarginsF(20, 20, 20, 20));
@@ -182,7 +184,8 @@ bool TVellumark::ExportDocumentAs()
     Dialogs::SaveFileRequest request;
     request.caption = "Save As";
     request.dir = CommonDir;
-    request.filter = "RichView Format Files (*.rvf)";
+    // RTF is written whatever the name; the second filter keeps .rvf names selectable.
+    request.filter = "Rich Text Format (*.rtf);;RichView Format Files (*.rvf)";
     request.defaultSuffix = "rtf";
     request.confirmOverwrite = true;
     const QString path = Dialogs::instance().saveFileName(request);

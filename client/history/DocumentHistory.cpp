@@ -12,6 +12,7 @@
 #include "richview/RichEditor.h"
 
 #include <QFile>
+#include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -26,6 +27,7 @@
 #include <QTreeWidget>
 #include <QUuid>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -40,6 +42,30 @@ void showLine(RichEditor* viewer, const QString& line)
 {
     viewer->clear();
     viewer->addLine(line, 0);
+}
+
+// The viewer is a preview beside the list: its text wraps at the pane's width, whatever page width
+// the version was written for.
+void fitToPane(RichEditor* viewer)
+{
+    BodyLayout layout;
+    layout.leftMargin = layout.rightMargin = 8;
+    layout.minTextWidth = 1;
+    layout.maxTextWidth = 0; // as wide as the pane
+    viewer->setPageLayout(layout);
+}
+
+// Shows a body in the viewer; the reading error when it cannot be read.
+bool showBodyInViewer(RichEditor* viewer, const QByteArray& bytes, QString* error)
+{
+    // A version of a zero-length body is an empty document, as the body itself is.
+    bool read = true;
+    if (bytes.isEmpty())
+        viewer->clear();
+    else
+        read = viewer->loadBody(bytes, error);
+    fitToPane(viewer); // the body brought its own page
+    return read;
 }
 
 QString unreadableLine(const QString& error)
@@ -66,12 +92,41 @@ void TVellumark::buildHistory()
     // "Also open by" goes under the Details fields, across the tab.
     Label_AlsoOpenBy = new QLabel(Tab_Details);
     Label_AlsoOpenBy->setObjectName("Label_AlsoOpenBy");
+    Label_AlsoOpenBy->setTextFormat(Qt::PlainText); // other users' names, never markup
     QFont bold = Label_AlsoOpenBy->font();
     bold.setBold(true);
     Label_AlsoOpenBy->setFont(bold);
     Label_AlsoOpenBy->hide();
     auto* details = static_cast<QGridLayout*>(Tab_Details->layout());
     details->addWidget(Label_AlsoOpenBy, details->rowCount(), 0, 1, details->columnCount());
+
+    // The save notice: above the editor, wrapped rather than cut, until the next load or Dismiss.
+    Pan_SaveNotice = new QFrame(Pan_Editor);
+    Pan_SaveNotice->setObjectName("Pan_SaveNotice");
+    Pan_SaveNotice->setFrameShape(QFrame::StyledPanel);
+    Pan_SaveNotice->setAutoFillBackground(true);
+    QPalette info = Pan_SaveNotice->palette();
+    info.setColor(QPalette::Window, info.color(QPalette::ToolTipBase));
+    info.setColor(QPalette::WindowText, info.color(QPalette::ToolTipText));
+    Pan_SaveNotice->setPalette(info);
+    auto* noticeRow = new QHBoxLayout(Pan_SaveNotice);
+    Label_SaveNotice = new QLabel(Pan_SaveNotice);
+    Label_SaveNotice->setObjectName("Label_SaveNotice");
+    Label_SaveNotice->setTextFormat(Qt::PlainText);
+    Label_SaveNotice->setWordWrap(true);
+    Label_SaveNotice->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    But_NoticeCompare = new QPushButton("Compare", Pan_SaveNotice);
+    But_NoticeCompare->setObjectName("But_NoticeCompare");
+    But_NoticeCompare->setToolTip("Compare their version with the text in the editor");
+    But_NoticeDismiss = new QPushButton("Dismiss", Pan_SaveNotice);
+    But_NoticeDismiss->setObjectName("But_NoticeDismiss");
+    noticeRow->addWidget(Label_SaveNotice, 1);
+    noticeRow->addWidget(But_NoticeCompare);
+    noticeRow->addWidget(But_NoticeDismiss);
+    static_cast<QVBoxLayout*>(Pan_Editor->layout())->insertWidget(0, Pan_SaveNotice);
+    Pan_SaveNotice->hide();
+    connect(But_NoticeCompare, &QPushButton::clicked, this, guarded([this] { But_NoticeCompareClick(); }));
+    connect(But_NoticeDismiss, &QPushButton::clicked, this, guarded([this] { HideSaveNotice(); }));
 
     Tab_History = new QWidget;
     Tab_History->setObjectName("Tab_History");
@@ -87,10 +142,9 @@ void TVellumark::buildHistory()
     HistoryList->setHeaderLabels({"Saved", "By", "Topic", "Size"});
     HistoryList->setRootIsDecorated(false);
     HistoryList->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    // Every column as wide as its texts; a long topic scrolls rather than being cut.
     HistoryList->header()->setStretchLastSection(false);
-    for (int column : {ColSaved, ColBy, ColSize})
-        HistoryList->header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
-    HistoryList->header()->setSectionResizeMode(ColTopic, QHeaderView::Stretch);
+    HistoryList->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     leftColumn->addWidget(HistoryList, 1);
     auto* buttons = new QHBoxLayout;
     But_HistoryRestore = new QPushButton("Restore", left);
@@ -109,6 +163,7 @@ void TVellumark::buildHistory()
     rightColumn->setContentsMargins(0, 0, 0, 0);
     Label_HistoryInfo = new QLabel(right);
     Label_HistoryInfo->setObjectName("Label_HistoryInfo");
+    Label_HistoryInfo->setTextFormat(Qt::PlainText);
     // A long line wraps rather than widening the whole window.
     Label_HistoryInfo->setWordWrap(true);
     Label_HistoryInfo->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -116,6 +171,7 @@ void TVellumark::buildHistory()
     HistoryViewer = new RichEditor(&HistoryStyles, right);
     HistoryViewer->setObjectName("HistoryViewer");
     HistoryViewer->setReadOnly(true);
+    fitToPane(HistoryViewer);
     rightColumn->addWidget(HistoryViewer, 1);
     splitter->setStretchFactor(0, 1);
     splitter->setStretchFactor(1, 1);
@@ -131,82 +187,38 @@ void TVellumark::buildHistory()
     connect(But_HistoryCompare, &QPushButton::clicked, this, guarded([this] { But_HistoryCompareClick(); }));
 }
 
-void TVellumark::EnsureHistoryTables()
-{
-    QSet<QString> present;
-    {
-        Query q(mySQLDatabase1, "select table_name as Name from information_schema.tables "
-                                "where table_schema = database()");
-        q.open();
-        for (; !q.eof(); q.next())
-            present.insert(q.text("Name").toLower());
-    }
-    for (const History::TableDefinition& table : History::tables()) {
-        if (present.contains(table.name))
-            continue;
-        Query create(mySQLDatabase1, table.createStatement);
-        create.exec();
-    }
-    // Records of clients that ended without logging off.
-    Query q(mySQLDatabase1, "delete from open_documents where Seen < now() - interval 1 day");
-    q.exec();
-}
-
-QStringList TVellumark::KeepEarlierVersion()
+QStringList TVellumark::KeepEarlierVersion(const History::DocumentRow& row)
 {
     const QString id = QString::number(CurrentDocumentID);
     QStringList notices;
-    // Locks the row (and the body) until the save commits, so two saves of one document keep both
-    // bodies; one select answers whether a body row exists, who saved last and how many versions there are.
-    Query q(mySQLDatabase1);
-    if (DocumentsAsFiles)
-        q.setSql("select RequirementName, Modified, ModifiedBy, "
-                 "(select count(*) from req_history where RequirementID = " +
-                 id + ") as Versions from Requirements where RequirementID = " + id + " for update");
-    else
-        q.setSql("Select o.ObjectID, r.Modified, r.ModifiedBy, "
-                 "(select count(*) from req_history where RequirementID = " +
-                 id +
-                 ") as Versions from Req_Objects o left join Requirements r on r.RequirementID = o.RequirementID "
-                 "where o.RequirementID = " +
-                 id + " order by o.ObjectID limit 1 for update");
-    q.open();
-    if (q.eof()) {
-        // The update counts changed rows only, so this select is what tells a missing body row.
-        if (!DocumentsAsFiles)
-            throw DatabaseError("The document's text could not be stored: the central database holds no text "
-                                "for this document. Your changes are still in the editor.");
-        return notices; // the document's row is gone: nothing to keep
-    }
-    const int versions = int(q.integer("Versions"));
-    const bool hasRow = !q.isNull("ModifiedBy");
-    const QString savedBy = hasRow ? q.text("ModifiedBy") : QString();
-    const QDateTime saved = hasRow ? q.dateTime("Modified") : QDateTime();
-    const bool replacesAnother = hasRow && savedBy.toUpper() != CurrentUser.toUpper() &&
-                                 (savedBy != LoadedModifiedBy || saved != LoadedModified);
+    if (!DocumentsAsFiles && row.objectID == 0)
+        // The update counts changed rows only, so the save's select is what tells a missing body row.
+        throw DatabaseError("The document's text could not be stored: the central database holds no text "
+                            "for this document.");
+    const bool replacesAnother = !row.bodySavedBy.isEmpty() && row.bodySavedBy.toUpper() != CurrentUser.toUpper() &&
+                                 (row.bodySavedBy != LoadedBodySavedBy || row.bodySaved != LoadedBodySaved);
 
     if (!KeepsVersions)
         return notices;
 
     auto makeRoom = [&] {
-        if (versions < History::MaxVersionsPerDocument)
+        if (row.versions < History::MaxVersionsPerDocument)
             return;
         Query prune(mySQLDatabase1, "delete from req_history where RequirementID = " + id +
                                         " order by HistoryID limit " +
-                                        QString::number(versions - History::MaxVersionsPerDocument + 1));
+                                        QString::number(row.versions - History::MaxVersionsPerDocument + 1));
         prune.exec();
     };
 
     if (!DocumentsAsFiles) {
         // Copied on the server: the body does not travel, and any size the store holds fits.
-        const QString objectID = QString::number(q.integer("ObjectID"));
         makeRoom();
         Query insert(mySQLDatabase1,
                      "insert into req_history (RequirementID, RequirementName, SavedBy, Saved, BodySize, Document) "
-                     "select o.RequirementID, coalesce(r.RequirementName, ''), coalesce(r.ModifiedBy, ''), "
-                     "coalesce(r.Modified, now()), length(o.Document), o.Document from Req_Objects o "
-                     "left join Requirements r on r.RequirementID = o.RequirementID where o.ObjectID = " +
-                         objectID);
+                     "select o.RequirementID, r.RequirementName, r.BodySavedBy, r.BodySaved, length(o.Document), "
+                     "o.Document from Req_Objects o join Requirements r on r.RequirementID = o.RequirementID "
+                     "where o.ObjectID = " +
+                         QString::number(row.objectID));
         insert.exec();
     }
     else {
@@ -215,9 +227,8 @@ QStringList TVellumark::KeepEarlierVersion()
             return notices; // no body yet: the first save writes it
         if (file.size() > Database::MaxValueBytes) {
             // One statement cannot carry it; refusing the save would make the document unsaveable.
-            notices << QStringLiteral("The earlier version of this document (%1 bytes) is too large for History "
-                                      "and was not kept.")
-                           .arg(QLocale(QLocale::English).toString(file.size()));
+            notices << (replacesAnother ? History::conflictNoticeNotKept(row.bodySavedBy, row.bodySaved, file.size())
+                                        : History::tooLargeNotice(file.size()));
             return notices;
         }
         if (!file.open(QIODevice::ReadOnly))
@@ -229,43 +240,44 @@ QStringList TVellumark::KeepEarlierVersion()
                      "insert into req_history (RequirementID, RequirementName, SavedBy, Saved, BodySize, Document) "
                      "values (" +
                          id + ", :RequirementName, :SavedBy, :Saved, " + QString::number(old.size()) + ", :Document)");
-        insert.bindText("RequirementName", q.text("RequirementName"));
-        insert.bindText("SavedBy", savedBy);
-        insert.bindDateTime("Saved", saved);
+        insert.bindText("RequirementName", row.topic);
+        insert.bindText("SavedBy", row.bodySavedBy);
+        insert.bindDateTime("Saved", row.bodySaved);
         insert.bindBlob("Document", old);
         insert.exec();
     }
     if (replacesAnother)
-        notices << History::conflictNotice(savedBy, saved);
+        notices << History::conflictNotice(row.bodySavedBy, row.bodySaved);
     return notices;
 }
 
 void TVellumark::DocumentSaved(bool bodySaved, const QStringList& notices)
 {
-    // From now on the last save is ours; a later save by someone else shows in the row's ModifiedBy.
-    LoadedModified = {};
-    LoadedModifiedBy = CurrentUser;
-    for (const QString& notice : notices) {
-        StatusPanel0->setText(notice);
-        StatusPanel0->setToolTip(notice); // the panel's width cuts a long line
-        LogStatus(notice);
+    // From now on the last body save is ours; a later one by someone else shows in the row's stamp.
+    // A topic-only save leaves the body as it was loaded, and so the baseline.
+    if (bodySaved) {
+        LoadedBodySaved = {};
+        LoadedBodySavedBy = CurrentUser;
     }
+    for (const QString& notice : notices)
+        LogStatus(notice);
+    if (!notices.isEmpty())
+        ShowSaveNotice(notices);
     if (bodySaved && Tab_Control->currentWidget() == Tab_History)
         Tab_HistoryShow();
 }
 
-void TVellumark::DocumentLoaded(const QDateTime& modified, const QString& modifiedBy)
+void TVellumark::DocumentLoaded(const QDateTime& bodySaved, const QString& bodySavedBy)
 {
-    LoadedModified = modified;
-    LoadedModifiedBy = modifiedBy;
+    LoadedBodySaved = bodySaved;
+    LoadedBodySavedBy = bodySavedBy;
     RecordOpenDocument();
     if (Tab_Control->currentWidget() == Tab_History)
         Tab_HistoryShow();
 }
 
-void TVellumark::Tab_HistoryShow()
+void TVellumark::ClearHistoryList()
 {
-    HourglassCursor hourglass;
     {
         const QSignalBlocker block(HistoryList);
         HistoryList->clear();
@@ -274,6 +286,12 @@ void TVellumark::Tab_HistoryShow()
     Label_HistoryInfo->clear();
     But_HistoryRestore->setEnabled(false);
     But_HistoryCompare->setEnabled(false);
+}
+
+void TVellumark::Tab_HistoryShow()
+{
+    HourglassCursor hourglass;
+    ClearHistoryList();
     if (CurrentDocumentID == 0)
         return;
     // Everything but the bodies: a version's body is read when it is selected.
@@ -299,14 +317,25 @@ void TVellumark::Tab_HistoryShow()
 }
 
 namespace {
-// The stored body of a version; nothing when the version is no longer kept.
-std::optional<QByteArray> versionBody(Database& db, int historyID)
+// The stored body of a version of the document; nothing when the version is no longer kept (or is
+// another document's: the list may be older than the panel).
+std::optional<QByteArray> versionBody(Database& db, int historyID, int documentID)
 {
-    Query q(db, "select Document from req_history where HistoryID = " + QString::number(historyID));
+    Query q(db, "select Document from req_history where HistoryID = " + QString::number(historyID) +
+                    " and RequirementID = " + QString::number(documentID));
     q.open();
     if (q.eof())
         return std::nullopt;
     return q.bytes("Document");
+}
+
+// A version of a zero-length body is an empty document, as the body itself is.
+bool loadVersion(RichEditor* editor, const QByteArray& bytes, QString* error)
+{
+    if (!bytes.isEmpty())
+        return editor->loadBody(bytes, error);
+    editor->clear();
+    return true;
 }
 
 const QString NoLongerKept = QStringLiteral("This version is no longer kept; the list was refreshed.");
@@ -326,7 +355,7 @@ void TVellumark::HistoryListSelectionChanged()
     }
     HourglassCursor hourglass;
     const QTreeWidgetItem* item = selected.first();
-    const std::optional<QByteArray> body = versionBody(mySQLDatabase1, historyID(item));
+    const std::optional<QByteArray> body = versionBody(mySQLDatabase1, historyID(item), CurrentDocumentID);
     if (!body) {
         Tab_HistoryShow();
         Label_HistoryInfo->setText(NoLongerKept);
@@ -334,7 +363,7 @@ void TVellumark::HistoryListSelectionChanged()
     }
     Label_HistoryInfo->setText("Showing " + versionName(item) + ".");
     QString error;
-    if (!HistoryViewer->loadBody(*body, &error))
+    if (!showBodyInViewer(HistoryViewer, *body, &error))
         showLine(HistoryViewer, unreadableLine(error));
 }
 
@@ -345,7 +374,7 @@ void TVellumark::But_HistoryRestoreClick()
         return;
     const QTreeWidgetItem* item = selected.first();
     const QString name = versionName(item);
-    const std::optional<QByteArray> body = versionBody(mySQLDatabase1, historyID(item));
+    const std::optional<QByteArray> body = versionBody(mySQLDatabase1, historyID(item), CurrentDocumentID);
     if (!body) {
         Tab_HistoryShow();
         Label_HistoryInfo->setText(NoLongerKept);
@@ -357,7 +386,7 @@ void TVellumark::But_HistoryRestoreClick()
         return;
     HourglassCursor hourglass;
     QString error;
-    if (!RichEdit1->loadBody(*body, &error)) {
+    if (!loadVersion(RichEdit1, *body, &error)) {
         Label_HistoryInfo->setText(unreadableLine(error));
         return;
     }
@@ -380,7 +409,7 @@ void TVellumark::But_HistoryCompareClick()
               [](const QTreeWidgetItem* a, const QTreeWidgetItem* b) { return historyID(a) < historyID(b); });
     QList<QStringList> texts;
     for (const QTreeWidgetItem* item : selected) {
-        const std::optional<QByteArray> bytes = versionBody(mySQLDatabase1, historyID(item));
+        const std::optional<QByteArray> bytes = versionBody(mySQLDatabase1, historyID(item), CurrentDocumentID);
         if (!bytes) {
             Tab_HistoryShow();
             Label_HistoryInfo->setText(NoLongerKept);
@@ -388,7 +417,7 @@ void TVellumark::But_HistoryCompareClick()
         }
         Body body;
         QString error;
-        if (!BodyReader::read(*bytes, body, &error)) {
+        if (!bytes->isEmpty() && !BodyReader::read(*bytes, body, &error)) {
             Label_HistoryInfo->clear();
             showLine(HistoryViewer, unreadableLine(error));
             return;
@@ -409,8 +438,63 @@ void TVellumark::But_HistoryCompareClick()
     }
     const WordCompare::Result result = WordCompare::compare(texts[0], texts[1]);
     QString error;
-    if (!HistoryViewer->loadBody(BodyWriter::write(WordCompare::toBody(result)), &error))
+    if (!showBodyInViewer(HistoryViewer, BodyWriter::write(WordCompare::toBody(result)), &error))
         showLine(HistoryViewer, error);
     Label_HistoryInfo->setText(
         QStringLiteral("From %1 to %2: %3.").arg(versionName(selected[0]), against, WordCompare::countsText(result)));
+}
+
+void TVellumark::ShowSaveNotice(const QStringList& notices)
+{
+    NoticeHistoryID = 0;
+    if (std::any_of(notices.begin(), notices.end(), History::noticeNamesKeptVersion)) {
+        // The version this save kept is the document's newest. The save is stored whatever this
+        // answers, so a failure here only costs the Compare button.
+        try {
+            Query q(mySQLDatabase1, "select max(HistoryID) as Kept from req_history where RequirementID = " +
+                                        QString::number(CurrentDocumentID));
+            q.open();
+            if (!q.eof() && !q.isNull("Kept"))
+                NoticeHistoryID = int(q.integer("Kept"));
+        }
+        catch (const AppError& e) {
+            LogStatus(e.text());
+        }
+    }
+    Label_SaveNotice->setText(notices.join('\n'));
+    But_NoticeCompare->setVisible(NoticeHistoryID != 0);
+    Pan_SaveNotice->show();
+}
+
+void TVellumark::HideSaveNotice()
+{
+    Pan_SaveNotice->hide();
+    Label_SaveNotice->clear();
+    NoticeHistoryID = 0;
+}
+
+void TVellumark::But_NoticeCompareClick()
+{
+    if (NoticeHistoryID == 0)
+        return;
+    if (Tab_Control->currentWidget() == Tab_History)
+        Tab_HistoryShow(); // the list as it is now
+    else
+        Tab_Control->setCurrentWidget(Tab_History); // its show handler reads the list
+    for (int row = 0; row < HistoryList->topLevelItemCount(); ++row) {
+        QTreeWidgetItem* item = HistoryList->topLevelItem(row);
+        if (historyID(item) != NoticeHistoryID)
+            continue;
+        {
+            const QSignalBlocker block(HistoryList); // the compare replaces what selecting would show
+            HistoryList->clearSelection();
+            item->setSelected(true);
+        }
+        HistoryList->scrollToItem(item);
+        But_HistoryRestore->setEnabled(true);
+        But_HistoryCompare->setEnabled(true);
+        But_HistoryCompareClick();
+        return;
+    }
+    Label_HistoryInfo->setText(NoLongerKept);
 }

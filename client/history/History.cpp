@@ -1,6 +1,10 @@
 #include "history/History.h"
 
+#include "db/Errors.h"
+#include "db/Query.h"
+
 #include <QLocale>
+#include <QSet>
 
 namespace History {
 
@@ -31,16 +35,103 @@ QList<TableDefinition> tables()
     };
 }
 
+QList<ColumnDefinition> columns()
+{
+    return {
+        {QStringLiteral("requirements"), QStringLiteral("BodySaved"),
+         QStringLiteral("BodySaved DATETIME NOT NULL DEFAULT CURRENT_TIMESTAMP AFTER modifiedBy")},
+        {QStringLiteral("requirements"), QStringLiteral("BodySavedBy"),
+         QStringLiteral("BodySavedBy VARCHAR(64) NOT NULL DEFAULT '' AFTER BodySaved")},
+    };
+}
+
+QString columnsFillStatement()
+{
+    // The best the rows know: their last save of any kind.
+    return QStringLiteral("update requirements set BodySaved = modified, BodySavedBy = modifiedBy");
+}
+
+void ensureTables(Database& db)
+{
+    // One statement tells which tables and added columns are there.
+    QSet<QString> present;
+    {
+        Query q(db, "select lower(table_name) as Name from information_schema.tables "
+                    "where table_schema = database() union all "
+                    "select lower(concat(table_name, '.', column_name)) from information_schema.columns "
+                    "where table_schema = database() and lower(table_name) = 'requirements'");
+        q.open();
+        for (; !q.eof(); q.next())
+            present.insert(q.text("Name"));
+    }
+    // Another workstation logging in at the same time may have just added the same.
+    constexpr int TableExists = 1050, DuplicateColumn = 1060;
+    for (const TableDefinition& table : tables()) {
+        if (present.contains(table.name))
+            continue;
+        try {
+            Query create(db, table.createStatement);
+            create.exec();
+        }
+        catch (const DatabaseError& e) {
+            if (e.code() != TableExists)
+                throw;
+        }
+    }
+    bool added = false;
+    for (const ColumnDefinition& column : columns()) {
+        if (present.contains((column.table + '.' + column.name).toLower()))
+            continue;
+        try {
+            Query alter(db, "alter table " + column.table + " add column " + column.definition);
+            alter.exec();
+            added = true;
+        }
+        catch (const DatabaseError& e) {
+            if (e.code() != DuplicateColumn)
+                throw;
+        }
+    }
+    if (added) {
+        Query fill(db, columnsFillStatement());
+        fill.exec();
+    }
+    // Records of clients that ended without logging off.
+    Query q(db, "delete from open_documents where Seen < now() - interval 1 day");
+    q.exec();
+}
+
 QString stampText(const QDateTime& when)
 {
     return QLocale().toString(when.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
            when.time().toString(QStringLiteral("HH:mm:ss"));
 }
 
+namespace {
+const QString VersionKept = QStringLiteral("their version is in History.");
+}
+
 QString conflictNotice(const QString& user, const QDateTime& when)
 {
-    return QStringLiteral("%1 saved this document at %2 after you opened it; their version is in History.")
-        .arg(user, stampText(when));
+    return QStringLiteral("%1 saved this document at %2 after you opened it; ").arg(user, stampText(when)) + VersionKept;
+}
+
+bool noticeNamesKeptVersion(const QString& notice)
+{
+    return notice.endsWith(VersionKept);
+}
+
+QString conflictNoticeNotKept(const QString& user, const QDateTime& when, qint64 bytes)
+{
+    return QStringLiteral("%1 saved this document at %2 after you opened it; their version (%3 bytes) is too large "
+                          "for History and was not kept.")
+        .arg(user, stampText(when), QLocale(QLocale::English).toString(bytes));
+}
+
+QString tooLargeNotice(qint64 bytes)
+{
+    return QStringLiteral("The earlier version of this document (%1 bytes) is too large for History and was not kept.")
+        .arg(QLocale(QLocale::English).toString(bytes));
 }
 
 } // namespace History

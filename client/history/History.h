@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+class Database;
+
 namespace History {
 
 // A document keeps this many earlier versions; a save beyond them drops the oldest.
@@ -22,10 +24,39 @@ struct TableDefinition {
 };
 QList<TableDefinition> tables();
 
+// Creates the tables and columns a database made before them lacks, and drops the open-document
+// records of clients that ended without logging off (run at login).
+void ensureTables(Database& db);
+// Columns that history added to a table of the prepared database, in the same way.
+struct ColumnDefinition {
+    QString table;
+    QString name;
+    QString definition; // as `alter table ... add column` takes it
+};
+QList<ColumnDefinition> columns();
+// Run once after the columns were added to a database that had rows before them.
+QString columnsFillStatement();
+
+// A document's row as the save that locks it finds it.
+struct DocumentRow {
+    QString topic;
+    // The last body save (creation counts as one): who and when. Topic-only saves leave it.
+    QString bodySavedBy;
+    QDateTime bodySaved;
+    int objectID = 0; // its body row in req_objects; 0 when there is none
+    int versions = 0; // earlier versions kept
+};
+
 // How history shows a save's date and time.
 QString stampText(const QDateTime& when);
 
 // The status line of a save that replaced a version another user saved after this client loaded it.
 QString conflictNotice(const QString& user, const QDateTime& when);
+// True for a notice that says the replaced version was kept in History (and can be compared).
+bool noticeNamesKeptVersion(const QString& notice);
+// The same when that version was too large for History.
+QString conflictNoticeNotKept(const QString& user, const QDateTime& when, qint64 bytes);
+// A save that replaced a version too large for History.
+QString tooLargeNotice(qint64 bytes);
 
 } // namespace History

@@ -1,34 +1,38 @@
-// The login check of the main window.
-#include "app/TVellumark.h"
+#include "login/LoginCheck.h"
+
 #include "db/Errors.h"
 #include "db/Query.h"
+#include "history/History.h"
 #include "login/PasswordHash.h"
-#include "platform/Dialogs.h"
-#include "platform/HourglassCursor.h"
-
-#include <QFrame>
-#include <QTimer>
 
 namespace {
 // MariaDB and MySQL refuse to change the packet limit for a session; the server's own setting governs.
 constexpr int SessionVariableReadOnly = 1621;
+
+std::optional<Session> refuse(QString* refusal, const QString& text)
+{
+    if (refusal)
+        *refusal = text;
+    return std::nullopt;
+}
 } // namespace
 
-bool TVellumark::CheckLogin(const QString& userName, const QString& password)
+std::optional<Session> checkLogin(Database& db, const QString& userName, const QString& password, QString* refusal,
+                                  QString* verifiedRole)
 {
-    HourglassCursor hourglass;
-    Query q(mySQLDatabase1);
+    Query q(db);
 
     // The row is found by name and the typed password checked against its hash.
     q.setSql("select * from users where UserName = :UserName");
     q.bindText("UserName", userName);
     q.open();
     if (q.rowCount() == 0)
-        return false;
+        return refuse(refusal, LoginRefusedText);
     const QString stored = q.text("password");
     if (!PasswordHash::verify(stored, password))
-        return false;
-    const QString role = q.text("Role").toUpper();
+        return refuse(refusal, LoginRefusedText);
+    Session session;
+    session.role = q.text("Role").toUpper();
     const QString storedName = q.text("UserName");
     q.close();
     if (!PasswordHash::isHash(stored)) {
@@ -38,18 +42,17 @@ bool TVellumark::CheckLogin(const QString& userName, const QString& password)
         q.bindText("UserName", storedName);
         q.exec();
     }
-    CurrentRole = role;
+    if (verifiedRole)
+        *verifiedRole = session.role;
 
     q.setSql("select * from global_settings");
     q.open();
-    if (q.rowCount() == 0) {
-        Dialogs::instance().showMessage("Cannot retrieve Global Settings");
-        return false;
-    }
-    CommonDir = q.text("commondir");
-    AttachmentsDir = q.text("attachments");
-    DocumentsDir = q.text("documents");
-    DocumentsAsFiles = q.integer("SaveAsFiles") > 0;
+    if (q.rowCount() == 0)
+        return refuse(refusal, NoSiteSettingsText);
+    session.site.commonDir = q.text("commondir");
+    session.site.attachmentsDir = q.text("attachments");
+    session.site.documentsDir = q.text("documents");
+    session.site.documentsAsFiles = q.integer("SaveAsFiles") > 0;
     q.close();
 
     try {
@@ -61,12 +64,8 @@ bool TVellumark::CheckLogin(const QString& userName, const QString& password)
             throw;
     }
 
-    EnsureHistoryTables();
-    // Only now is the name used: presence stamps the user who logged in and nobody else.
-    CurrentUser = userName.toUpper();
-    LogStatus("Logged IN");
-    RefreshPresence();
-    Timer1->start();
-    pan_Navigator->show();
-    return true;
+    History::ensureTables(db);
+    // The name as typed, in the form the program stores and matches names.
+    session.user = userName.toUpper();
+    return session;
 }

@@ -1,12 +1,18 @@
 // Presence ("Who's Online") and the status log of the main window.
 #include "app/AppWindows.h"
 #include "app/TVellumark.h"
+#include "db/Errors.h"
 #include "db/Query.h"
 #include "login/TLog_Form.h"
 #include "platform/Guard.h"
 
+#include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
+
+namespace {
+const QString ConnectionRetryText = QStringLiteral("Connection to the database lost; retrying");
+} // namespace
 
 void TVellumark::RefreshPresence()
 {
@@ -33,10 +39,40 @@ void TVellumark::Timer1Timer()
     // another box inside it, every 30 seconds.
     if (errorBoxOpen())
         return;
-    // The tick is what tries a lost connection again, so a click never waits for an absent server.
-    mySQLDatabase1.retryConnection();
-    RefreshPresence();
-    RecordOpenDocument();
+    // Nobody may be at the workstation: a failed tick opens no box. The status bar says it and the
+    // status log keeps the server's words; what the user does still reports its own errors.
+    try {
+        // The tick is what tries a lost connection again, so a click never waits for an absent server.
+        mySQLDatabase1.retryConnection();
+        RefreshPresence();
+        RecordOpenDocument();
+    }
+    catch (const AppError& e) {
+        StatusPanel0->setText(ConnectionRetryText);
+        LogStatus(e.text());
+        return;
+    }
+    if (StatusPanel0->text() == ConnectionRetryText)
+        StatusPanel0->setText(QStringLiteral("Ready"));
+}
+
+void TVellumark::ForgetPresence()
+{
+    if (CurrentUser.isEmpty()) {
+        ForgetOpenDocument();
+        return;
+    }
+    // Best effort: the user may be leaving because the server is away. The first failure ends it,
+    // so an absent server is waited for once at most.
+    try {
+        ForgetOpenDocument();
+        Query q(mySQLDatabase1, "update users set lastPollRequest = NULL where ucase(UserName) = :UserName");
+        q.bindText("UserName", CurrentUser);
+        q.exec();
+    }
+    catch (const AppError& e) {
+        LogStatus(e.text());
+    }
 }
 
 void TVellumark::Refresh1Click()

@@ -3,6 +3,7 @@
 #include "app/AppWindows.h"
 #include "app/TVellumark.h"
 #include "login/ConnectionSettings.h"
+#include "login/LoginCheck.h"
 #include "platform/Dialogs.h"
 #include "platform/Guard.h"
 
@@ -193,6 +194,6 @@ void TLogin_Form::Button1Click()
         hide();
     }
     else {
-        Dialogs::instance().showMessage("Invalid User Name or Password. Try Again");
+        Dialogs::instance().showMessage(LoginRefusedText);
     }
 }

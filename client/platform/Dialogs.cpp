@@ -8,6 +8,7 @@
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QProgressDialog>
 
 namespace {
 Dialogs* installed = nullptr;
@@ -15,6 +16,19 @@ Dialogs* installed = nullptr;
 QWidget* parentWindow()
 {
     return QApplication::activeWindow();
+}
+
+// Texts carry topics, names and the server's words: shown as typed, never read as markup (which
+// could load pictures or files).
+QMessageBox::StandardButton ask(QMessageBox::Icon icon, const QString& caption, const QString& text,
+                                QMessageBox::StandardButtons buttons, QMessageBox::StandardButton escape)
+{
+    QMessageBox box(icon, caption, QString(), buttons, parentWindow());
+    box.setTextFormat(Qt::PlainText); // before the text: it is never read as markup, not even once
+    box.setText(text);
+    if (escape != QMessageBox::NoButton)
+        box.setEscapeButton(escape);
+    return QMessageBox::StandardButton(box.exec());
 }
 } // namespace
 
@@ -31,25 +45,24 @@ void Dialogs::install(Dialogs* d)
 
 void QtDialogs::showMessage(const QString& text)
 {
-    QMessageBox::information(parentWindow(), QApplication::applicationDisplayName(), text);
+    ask(QMessageBox::Information, QApplication::applicationDisplayName(), text, QMessageBox::Ok, QMessageBox::Ok);
 }
 
 void QtDialogs::showError(const QString& text)
 {
-    QMessageBox::critical(parentWindow(), QApplication::applicationDisplayName(), text);
+    ask(QMessageBox::Critical, QApplication::applicationDisplayName(), text, QMessageBox::Ok, QMessageBox::Ok);
 }
 
 bool QtDialogs::confirmYesNo(const QString& text, const QString& caption)
 {
-    return QMessageBox::question(parentWindow(), caption, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    return ask(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton) ==
+           QMessageBox::Yes;
 }
 
 Dialogs::Answer QtDialogs::askYesNoCancel(const QString& text, const QString& caption)
 {
-    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
-                    parentWindow());
-    box.setEscapeButton(QMessageBox::Cancel);
-    switch (box.exec()) {
+    switch (ask(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                QMessageBox::Cancel)) {
     case QMessageBox::Yes:
         return Answer::Yes;
     case QMessageBox::No:
@@ -112,4 +125,31 @@ bool QtDialogs::printSetupDialog(QPrinter& printer)
 {
     QPageSetupDialog d(&printer, parentWindow());
     return d.exec() == QDialog::Accepted;
+}
+
+namespace {
+class QtProgress : public Dialogs::Progress {
+public:
+    QtProgress(const QString& caption, const QString& label, int maximum)
+        : m_box(label, QStringLiteral("Cancel"), 0, maximum, parentWindow())
+    {
+        m_box.setWindowTitle(caption);
+        m_box.setWindowModality(Qt::WindowModal);
+        m_box.setMinimumDuration(0);
+        m_box.setAutoClose(false);
+        m_box.setAutoReset(false);
+        m_box.setValue(0);
+    }
+    // A modal box handles the events that are waiting when its value changes.
+    void setValue(int done) override { m_box.setValue(done); }
+    bool wasCanceled() const override { return m_box.wasCanceled(); }
+
+private:
+    QProgressDialog m_box;
+};
+} // namespace
+
+std::unique_ptr<Dialogs::Progress> QtDialogs::progress(const QString& caption, const QString& label, int maximum)
+{
+    return std::make_unique<QtProgress>(caption, label, maximum);
 }

@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QFont>
 #include <QString>
+#include <memory>
 
 class QWidget;
 class QPrinter;
@@ -20,6 +21,15 @@ public:
         QString filter;        // Qt's syntax: "Kind (*.ext)"
         QString defaultSuffix; // given to a name typed without extension
         bool confirmOverwrite = true;
+    };
+
+    // A box that shows how far long work has come and offers Cancel, open until it is destroyed.
+    class Progress {
+    public:
+        virtual ~Progress() = default;
+        // Shows `done` of the maximum; lets the box repaint and take a click on Cancel.
+        virtual void setValue(int done) = 0;
+        virtual bool wasCanceled() const = 0;
     };
 
     virtual ~Dialogs() = default;
@@ -50,6 +60,8 @@ public:
     // within minPage..maxPage; the choice (range, copies, collation) is left in the printer.
     virtual bool printDialog(QPrinter& printer, int minPage, int maxPage) = 0;
     virtual bool printSetupDialog(QPrinter& printer) = 0;
+    // A modal progress box over the active window, counting from 0 to `maximum`.
+    virtual std::unique_ptr<Progress> progress(const QString& caption, const QString& label, int maximum) = 0;
 };
 
 // The real dialogs, parented to the active window.
@@ -66,4 +78,5 @@ public:
     bool chooseFont(QFont& font) override;
     bool printDialog(QPrinter& printer, int minPage, int maxPage) override;
     bool printSetupDialog(QPrinter& printer) override;
+    std::unique_ptr<Progress> progress(const QString& caption, const QString& label, int maximum) override;
 };

@@ -36,7 +36,7 @@ void show(const std::exception_ptr& error)
         std::rethrow_exception(error);
     }
     catch (const AppError& e) {
-        Dialogs::instance().showError(e.text());
+        Dialogs::instance().showError(e.consequence().isEmpty() ? e.text() : e.text() + '\n' + e.consequence());
     }
     catch (const std::exception& e) {
         Dialogs::instance().showError(QString::fromLocal8Bit(e.what()));

@@ -1,8 +1,10 @@
 #include "platform/Shell.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QUrl>
 
 namespace {
@@ -20,12 +22,57 @@ void Shell::install(Shell* s)
     installed = s;
 }
 
-bool DesktopShell::open(const QString& target)
+void Shell::open(const QString& target, const std::function<void()>& refused)
+{
+    if (!open(target))
+        refused();
+}
+
+namespace {
+QUrl targetUrl(const QString& target)
 {
     QUrl url(target);
     if (url.scheme().size() <= 1) // no scheme, or a drive letter: a path
         url = QUrl::fromLocalFile(target);
-    return QDesktopServices::openUrl(url);
+    return url;
+}
+} // namespace
+
+bool DesktopShell::open(const QString& target)
+{
+    return QDesktopServices::openUrl(targetUrl(target));
+}
+
+void DesktopShell::open(const QString& target, const std::function<void()>& refused)
+{
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    // The desktop's opener starts whether or not a handler exists, so starting it says nothing;
+    // its exit status does. It may also run as long as the handler it started: no waiting here.
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (!opener.isEmpty()) {
+        auto* p = new QProcess(QCoreApplication::instance());
+        // No pipes: a handler that outlives the opener must not write into a closed one.
+        p->setStandardInputFile(QProcess::nullDevice());
+        p->setStandardOutputFile(QProcess::nullDevice());
+        p->setStandardErrorFile(QProcess::nullDevice());
+        // At exit the program ends the opener itself; that is no refusal.
+        QObject::connect(p, &QProcess::finished, p, [p, refused](int code, QProcess::ExitStatus status) {
+            p->deleteLater();
+            if ((status != QProcess::NormalExit || code != 0) && !QCoreApplication::closingDown())
+                refused();
+        });
+        QObject::connect(p, &QProcess::errorOccurred, p, [p, refused](QProcess::ProcessError error) {
+            if (error != QProcess::FailedToStart || QCoreApplication::closingDown())
+                return;
+            p->deleteLater();
+            refused();
+        });
+        p->start(opener, {targetUrl(target).toString(QUrl::FullyEncoded)});
+        return;
+    }
+#endif
+    if (!open(target))
+        refused();
 }
 
 bool DesktopShell::start(const QString& program, const QString& workDir, bool hidden)

@@ -5,20 +5,23 @@
 #include "platform/Dialogs.h"
 #include "platform/HourglassCursor.h"
 #include "projects/ProjectCreation.h"
+#include "projects/Rights.h"
 
 #include <QComboBox>
 #include <QFrame>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPushButton>
+
+namespace {
+const QString ManagerNotMemberText =
+    QStringLiteral("The project manager must be one of the project's members: choose one from the list.");
+} // namespace
 
 bool TVellumark::hasProjectRights()
 {
-    if (CurrentRole.toUpper() == "ADMIN")
-        return true;
-    Query q(mySQLDatabase1,
-            "select ProjectManager from projects where ProjectID = " + QString::number(CurrentProjectID));
-    q.open();
-    return !q.eof() && q.text("ProjectManager").toUpper() == CurrentUser.toUpper();
+    return Rights::mayManageProject(session, mySQLDatabase1, CurrentProjectID);
 }
 
 void TVellumark::SaveProjectInfo()
@@ -91,6 +94,29 @@ void TVellumark::ProjectManagerChange()
         field->setEnabled(IsProjectManager);
 }
 
+void TVellumark::ProjectManagerTyped()
+{
+    QLineEdit* typed = ProjectManager->lineEdit();
+    if (!typed->isModified() || CurrentProjectID <= 0 || !IsProjectManager)
+        return;
+    typed->setModified(false);
+    const int listed = ProjectManager->findText(typed->text().trimmed(), Qt::MatchFixedString);
+    if (listed >= 0) {
+        ProjectManager->setCurrentIndex(listed);
+        ProjectManagerChange();
+        return;
+    }
+    // Anyone else would be a manager who cannot see the project: the stored manager comes back.
+    Query q(mySQLDatabase1,
+            "select ProjectManager from projects where ProjectID = " + QString::number(CurrentProjectID));
+    q.open();
+    {
+        const QSignalBlocker block(ProjectManager);
+        ProjectManager->setEditText(q.eof() ? QString() : q.text("ProjectManager"));
+    }
+    Dialogs::instance().showMessage(ManagerNotMemberText);
+}
+
 void TVellumark::SaveCatagoryInfo()
 {
     const QString id = QString::number(CurrentCatagoryID);
@@ -141,23 +167,34 @@ void TVellumark::AddCatagory1Click()
 
 void TVellumark::DeleteCatagory1Click()
 {
-    if (CurrentCatagoryID <= 0 || !hasProjectRights()) {
+    // The category is the selected node's: the one shown earlier may be another (after a failed
+    // save the panel is not the selected node's), or of a project opened before.
+    const OutlineNode* node = ProjectTree->currentNode();
+    const TProjRec* rec = node && node->level() == 1 ? node->projRec() : nullptr;
+    if (!rec || rec->CatagoryID <= 0 || rec->ProjectID != CurrentProjectID || !hasProjectRights()) {
         Dialogs::instance().showMessage("You must have Admin or Project Manager rights to delete Catagories");
         return;
     }
+    const int catagoryID = rec->CatagoryID;
     if (!ConfirmYesNo("Are you sure you want to delete this catagory?"))
         return;
     HourglassCursor hourglass;
+    QList<int> documents;
     {
         Transaction t(mySQLDatabase1);
-        DeleteChildDocuments(1, CurrentCatagoryID);
-        Query q(mySQLDatabase1, "delete from Catagories where CatagoryID = " + QString::number(CurrentCatagoryID));
+        documents = DeleteChildDocuments(1, catagoryID);
+        Query q(mySQLDatabase1, "delete from Catagories where CatagoryID = " + QString::number(catagoryID));
         q.exec();
         t.commit();
     }
-    // Nothing may be written back into the deleted row.
-    CatagoryName->setModified(false);
-    CatagoryDescription->document()->setModified(false);
+    // Nothing may be written back into the deleted rows.
+    if (CurrentCatagoryID == catagoryID) {
+        CurrentCatagoryID = 0;
+        CatagoryName->setModified(false);
+        CatagoryDescription->document()->setModified(false);
+    }
+    if (documents.contains(CurrentDocumentID))
+        ClearDocumentPanel();
     BuildProjectTree(Combo_projects->currentText());
     ProjectTree->setCurrentItem(ProjectTree->rootNode());
 }
@@ -190,14 +227,38 @@ void TVellumark::DeleteProject1Click()
         q.exec();
         t.commit();
     }
-    CurrentProjectID = 0;
-    CurrentCatagoryID = 0;
-    IsProjectManager = false;
-    for (QLineEdit* field : {ProjectName, CatagoryName})
-        field->setModified(false);
-    for (QPlainTextEdit* field : {ProjectDescription, CatagoryDescription})
-        field->document()->setModified(false);
+    // Everything shown of the project goes with it: the open document with its pending edits, its
+    // discussion and the windows left open on it, the panels and the outline.
+    ClearDocumentPanel();
+    ClearDiscussions();
+    ClearProjectPanels();
     ProjectTree->clear();
     Pan_Content->hide();
     LoadProjectList();
+}
+
+void TVellumark::ClearProjectPanels()
+{
+    CurrentProjectID = 0;
+    CurrentCatagoryID = 0;
+    IsProjectManager = false;
+    non_list->clear();
+    member_list->clear();
+    But_AddMember->setEnabled(false);
+    But_removeMember->setEnabled(false);
+    // Silently: the category name's handler would rename the selected node.
+    const QSignalBlocker b1(ProjectName), b2(ProjectManager), b3(ProjectDescription), b4(CatagoryName),
+        b5(CatagoryDescription);
+    for (QLineEdit* field : {ProjectName, CatagoryName}) {
+        field->setText(QString()); // clear() would mark it as edited
+        field->setEnabled(false);
+    }
+    for (QPlainTextEdit* field : {ProjectDescription, CatagoryDescription}) {
+        field->clear();
+        field->document()->setModified(false);
+        field->setEnabled(false);
+    }
+    ProjectManager->clear();
+    ProjectManager->setEditText(QString());
+    ProjectManager->setEnabled(false);
 }

@@ -83,7 +83,10 @@ void TVellumark::buildProjects()
     connect(But_AddMember, &QPushButton::clicked, this, guarded([this] { But_AddMemberClick(); }));
     connect(But_removeMember, &QPushButton::clicked, this, guarded([this] { But_removeMemberClick(); }));
 
-    // A pick from the list, never typing (nor the panel's own filling), changes the manager.
+    // A pick from the list (nor the panel's own filling) changes the manager; a typed name is taken
+    // when it names a member, and refused when it does not.
     connect(ProjectManager, &QComboBox::activated, this, guarded([this] { ProjectManagerChange(); }));
+    connect(ProjectManager->lineEdit(), &QLineEdit::editingFinished, this,
+            guarded([this] { ProjectManagerTyped(); }));
     connect(CatagoryName, &QLineEdit::textChanged, this, guarded([this] { CatagoryNameChange(); }));
 }

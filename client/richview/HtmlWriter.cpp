@@ -1,7 +1,6 @@
 #include "richview/HtmlWriter.h"
 
 #include "richview/PictureStore.h"
-#include "richview/RichEditor.h"
 #include "richview/StyleFormats.h"
 
 #include <QDir>
@@ -176,11 +175,6 @@ bool HtmlWriter::write(const QTextDocument* doc, const StyleSheet& sheet, QIODev
     if (!failure.isEmpty())
         return fail(failure);
     return true;
-}
-
-bool HtmlWriter::write(const RichEditor& editor, QIODevice* out, const Options& options, QString* error)
-{
-    return write(editor.document(), *editor.styles(), out, options, error);
 }
 
 QString HtmlWriter::escaped(const QString& text)

@@ -26,6 +26,7 @@ public:
     // Picture files never replace existing files: numbering skips names already taken.
     static bool write(const QTextDocument* doc, const StyleSheet& sheet, QIODevice* out, const Options& options,
                       QString* error = nullptr);
+    // The editor's document in its sheet; defined with the editor, which needs the widget library.
     static bool write(const RichEditor& editor, QIODevice* out, const Options& options, QString* error = nullptr);
 
     // Text as HTML text or attribute value: less-than, greater-than, ampersand and double quote as

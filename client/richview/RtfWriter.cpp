@@ -1,7 +1,6 @@
 #include "richview/RtfWriter.h"
 
 #include "richview/PictureStore.h"
-#include "richview/RichEditor.h"
 #include "richview/StyleFormats.h"
 
 #include <QBuffer>
@@ -219,15 +218,10 @@ bool RtfWriter::write(const QTextDocument* doc, const StyleSheet& sheet, QIODevi
     return out->write(rtf) == rtf.size();
 }
 
-bool RtfWriter::write(const RichEditor& editor, QIODevice* out)
-{
-    return write(editor.document(), *editor.styles(), out);
-}
-
-bool RtfWriter::writeFile(const RichEditor& editor, const QString& path, QString* error)
+bool RtfWriter::writeFile(const QTextDocument* doc, const StyleSheet& sheet, const QString& path, QString* error)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || !write(editor, &file) || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly) || !write(doc, sheet, &file) || !file.commit()) {
         if (error)
             *error = QStringLiteral("Cannot write %1: %2").arg(path, file.errorString());
         return false;

@@ -4,11 +4,40 @@
 
 #include <QHash>
 #include <QHeaderView>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
 
 namespace {
 enum Role { ImageRole = Qt::UserRole + 1, SelectedImageRole, StateImageRole };
+
+int stateImageFor(int messages, int attachments)
+{
+    if (messages > 0 && attachments > 0)
+        return DocState::MessagesAndAttachments;
+    if (attachments > 0)
+        return DocState::Attachments;
+    if (messages > 0)
+        return DocState::Messages;
+    return DocState::None;
+}
+
+OutlineNode* nodeFor(OutlineItem&& item, const QString& projectName)
+{
+    if (TReqRec* doc = std::get_if<TReqRec>(&item.record)) {
+        auto* node = new OutlineNode(doc->RequirementName, OutlineImage::Document, OutlineImage::DocumentSelected);
+        node->setStateIndex(stateImageFor(doc->Messages, doc->Attachments));
+        node->setRecord(std::move(*doc));
+        return node;
+    }
+    if (TProjRec* cat = std::get_if<TProjRec>(&item.record)) {
+        auto* node =
+            new OutlineNode("  ..." + cat->CatagoryName, OutlineImage::Catagory, OutlineImage::CatagorySelected);
+        node->setRecord(std::move(*cat));
+        return node;
+    }
+    return new OutlineNode(projectName, OutlineImage::Project, OutlineImage::ProjectSelected);
+}
 
 int roleInt(const QModelIndex& index, int role, int missing)
 {
@@ -159,6 +188,44 @@ void OutlineTree::setImageLists(const ImageList* images, const ImageList* stateI
     viewport()->update();
 }
 
+void OutlineTree::setOutline(ProjectOutline&& outline)
+{
+    clear();
+    if (outline.items.isEmpty())
+        return;
+    // The last node of each level on the way down to the current item: its parent is one up.
+    QList<OutlineNode*> path;
+    for (OutlineItem& item : outline.items) {
+        const int level = item.level;
+        OutlineNode* node = nodeFor(std::move(item), outline.projectName);
+        path.resize(level);
+        if (level > 0)
+            path.last()->addChild(node);
+        path.append(node);
+    }
+    outline.items.clear();
+    addTopLevelItem(path.first());
+}
+
+ProjectOutline OutlineTree::outline() const
+{
+    ProjectOutline out;
+    OutlineNode* root = rootNode();
+    if (!root)
+        return out;
+    out.projectName = root->text(0);
+    for (OutlineNode* node = root; node; node = nextNode(node)) {
+        OutlineItem item;
+        item.level = node->level();
+        if (const TProjRec* cat = node->projRec())
+            item.record = *cat;
+        else if (const TReqRec* doc = node->reqRec())
+            item.record = *doc;
+        out.items.append(std::move(item));
+    }
+    return out;
+}
+
 int OutlineTree::rowUnder(const QTreeWidgetItem* parent, const QTreeWidgetItem* item)
 {
     const OutlineNode* node = OutlineNode::from(item);
@@ -220,6 +287,16 @@ OutlineTree::NodeRects OutlineTree::nodeRects(const OutlineNode* node) const
     r.label = QRect(text.left(), cell.top(), std::min(text.width(), labelWidth), cell.height());
     r.row = QRect(0, cell.top(), viewport()->width(), cell.height());
     return r;
+}
+
+void OutlineTree::mousePressEvent(QMouseEvent* e)
+{
+    QTreeWidget::mousePressEvent(e);
+    // A handler may refuse the change of node (the panel's changes could not be written) and put the
+    // current node back while the press was being handled; the press then goes on to select the
+    // refused node. The highlight follows the current node, which is the one whose panel is shown.
+    if (QTreeWidgetItem* current = currentItem(); current && !current->isSelected())
+        setCurrentItem(current);
 }
 
 void OutlineTree::drawRow(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const

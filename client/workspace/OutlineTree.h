@@ -6,6 +6,7 @@
 
 #include "workspace/ImageList.h"
 #include "workspace/NodeRecords.h"
+#include "workspace/OutlineReader.h"
 
 #include <QTreeWidget>
 #include <utility>
@@ -75,6 +76,13 @@ public:
     const ImageList* images() const { return m_images; }
     const ImageList* stateImages() const { return m_stateImages; }
 
+    // Replaces the nodes by the outline's, put together apart from the widget and handed over whole,
+    // so the widget takes them in once instead of at every node. Records move into the nodes.
+    void setOutline(ProjectOutline&& outline);
+    // The nodes as plain items in tree order, with copies of their records. The tree does not hold
+    // the project's key: projectID stays 0.
+    ProjectOutline outline() const;
+
     OutlineNode* rootNode() const { return OutlineNode::from(topLevelItem(0)); }
     OutlineNode* currentNode() const { return OutlineNode::from(currentItem()); }
     // The node after `node` in tree order (each node before its children), or null at the end.
@@ -85,6 +93,7 @@ public:
     NodeRects nodeRects(const OutlineNode* node) const;
 
 protected:
+    void mousePressEvent(QMouseEvent* e) override;
     void drawRow(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 private:

@@ -2,6 +2,7 @@
 // show and fill the panel of the new node.
 #include "app/TVellumark.h"
 #include "db/Query.h"
+#include "documents/PdfCommands.h"
 #include "platform/HourglassCursor.h"
 
 #include <QAction>
@@ -11,20 +12,37 @@
 #include <QPlainTextEdit>
 #include <QTabWidget>
 
-void TVellumark::ProjectTreeChange(OutlineNode* node)
+void TVellumark::ProjectTreeChange(OutlineNode* node, OutlineNode* previous)
 {
     if (!node) // the outline is being emptied
         return;
     HourglassCursor hourglass;
-    SaveDocument();
-    SaveCatagoryInfo();
-    SaveProjectInfo();
+    // The panel stays while its changes are not written; so does the highlight, so that the
+    // outline shows what the panel shows and a click on any node, the same one too, tries again.
+    auto stay = [&] {
+        if (previous && previous != node && previous->treeWidget() == ProjectTree) {
+            const QSignalBlocker block(ProjectTree);
+            ProjectTree->setCurrentItem(previous);
+        }
+    };
+    try {
+        if (!SaveDocument()) {
+            stay();
+            return;
+        }
+        SaveCatagoryInfo();
+        SaveProjectInfo();
+    }
+    catch (...) {
+        stay();
+        throw;
+    }
     SwitchPanels(node);
 }
 
 void TVellumark::SwitchPanels(OutlineNode* node)
 {
-    const QList<QAction*> documentItems{Print1, PrintSetup1, Save1, SaveAs1};
+    const QList<QAction*> documentItems{Print1, PrintSetup1, Save1, SaveAs1, Pdf->ExportPdf1};
     for (QAction* a : documentItems)
         a->setEnabled(false);
     const int level = node->level();
@@ -46,12 +64,9 @@ void TVellumark::SwitchPanels(OutlineNode* node)
         Pan_Req_Panel->show();
         Pan_Project_Overview->hide();
         Pan_Catagory->hide();
-        LoadDocument(node);
-        const QString page = Tab_Control->currentWidget()->objectName();
-        if (page == "Attachments")
+        LoadDocument(node); // it fills the discussion tree as well
+        if (Tab_Control->currentWidget()->objectName() == "Attachments")
             AttachmentsShow();
-        else if (page == "Tab_Req_Discussions")
-            But_Disc_RefreshClick();
     }
 }
 

@@ -184,5 +184,7 @@ void buildWorkspace(TVellumark& m)
     buildDocumentPanel(m);
 
     QObject::connect(m.ProjectTree, &QTreeWidget::currentItemChanged, &m,
-                     guarded([&m] { m.ProjectTreeChange(m.ProjectTree->currentNode()); }));
+                     [&m](QTreeWidgetItem* current, QTreeWidgetItem* previous) {
+                         runGuarded([&] { m.ProjectTreeChange(OutlineNode::from(current), OutlineNode::from(previous)); });
+                     });
 }

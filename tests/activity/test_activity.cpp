@@ -28,20 +28,6 @@ struct SaveLog {
     }
 };
 
-// The grid's visible columns in screen order: title and width.
-QStringList columns(const QTableView* grid)
-{
-    QStringList out;
-    const QHeaderView* h = grid->horizontalHeader();
-    for (int visual = 0; visual < h->count(); ++visual) {
-        const int logical = h->logicalIndex(visual);
-        if (!h->isSectionHidden(logical))
-            out << grid->model()->headerData(logical, Qt::Horizontal).toString() + " " +
-                       QString::number(h->sectionSize(logical));
-    }
-    return out;
-}
-
 QStringList column(const RecentRows* model, const QString& field)
 {
     QStringList out;
@@ -162,11 +148,26 @@ void TestActivity::recentUpdatesListsTwentyNewestOfOwnProjects()
     const QDateTime oldest = r->mySQLQuery1->record(19).value("modifyDate").toDateTime();
     QCOMPARE(oldest.secsTo(newest), 19 * 60);
 
-    QCOMPARE(columns(r->DBGrid1), (QStringList{"Date 100", "Updated By: 80", "Topic: 300", "ProjectName 250"}));
-    // Dates in the workstation's format.
+    // The columns in their order, each at least its width.
+    const QHeaderView* header = r->DBGrid1->horizontalHeader();
+    const QList<QPair<QString, int>> shown{{"Date", 100}, {"Updated By:", 80}, {"Topic:", 300}, {"ProjectName", 250}};
+    QList<QPair<QString, int>> titles;
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int logical = header->logicalIndex(visual);
+        if (!header->isSectionHidden(logical))
+            titles.append({r->mySQLQuery1->headerData(logical, Qt::Horizontal).toString(), logical});
+    }
+    QCOMPARE(titles.size(), shown.size());
+    for (int i = 0; i < shown.size(); ++i) {
+        QCOMPARE(titles[i].first, shown[i].first);
+        QVERIFY2(header->sectionSize(titles[i].second) >= shown[i].second, qPrintable(shown[i].first));
+    }
+    // Dates in the workstation's format, with their time in view.
     auto* delegate = qobject_cast<QStyledItemDelegate*>(r->DBGrid1->itemDelegate());
     QVERIFY(delegate);
-    QCOMPARE(delegate->displayText(newest, QLocale()), QLocale().toString(newest, QLocale::ShortFormat));
+    const QString date = delegate->displayText(newest, QLocale());
+    QCOMPARE(date, QLocale().toString(newest, QLocale::ShortFormat));
+    QVERIFY(header->sectionSize(titles[0].second) > r->DBGrid1->fontMetrics().horizontalAdvance(date));
     QVERIFY(f.dialogs.messages.isEmpty());
 }
 

@@ -307,6 +307,7 @@ void TestAttachments::opening()
     const QString text = touch("notes & plans.txt");
     const QString script = touch("setup.sh");
     const QString program = touch("tool.exe. ");
+    const QString image = touch("Drivers.VHDX");
     struct Case {
         const char* name;
         int kind;
@@ -329,6 +330,7 @@ void TestAttachments::opening()
         {"script file, answered Yes", 1, script, Case::AsksYes,
          QUrl::fromLocalFile(script).toString(QUrl::FullyEncoded)},
         {"program with trailing dot", 1, program, Case::AsksNo, {}},
+        {"disk image", 1, image, Case::AsksNo, {}},
         {"leading dash", 1, "-rf", Case::Opens, QUrl::fromLocalFile(cwd + "/-rf").toString(QUrl::FullyEncoded)},
     };
     for (const Case& c : cases)

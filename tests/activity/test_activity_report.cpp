@@ -296,7 +296,7 @@ void TestReport::failures()
     QVERIFY(m);
     const QString path = m->WorkDir + "vmarkTemp.html";
 
-    // The desktop cannot open the page.
+    // The desktop cannot open the page: the user learns where it is.
     struct RefusingShell : RecordingShell {
         bool open(const QString& target) override
         {
@@ -308,7 +308,8 @@ void TestReport::failures()
     m->StructuredProjectDocument1->trigger();
     Shell::install(&s.f.shell);
     QCOMPARE(refusing.opened, QStringList{path});
-    QCOMPARE(s.f.dialogs.messages, QStringList{"Can't open file: " + path});
+    QCOMPARE(s.f.dialogs.messages, QStringList{"The report was written to " + QDir::toNativeSeparators(path) + "."});
+    QVERIFY(QFile::exists(path));
 
     // The page cannot be created: the error, and nothing opened.
     s.f.dialogs.messages.clear();

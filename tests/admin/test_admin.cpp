@@ -116,6 +116,7 @@ private slots:
     void createUser_data();
     void createUser();
     void updateAndSetPassword();
+    void editUserForgetsTheTypedPassword();
     void masterAccount();
     void vanishedAccount();
     void deleteUser();
@@ -315,6 +316,25 @@ void TestAdmin::updateAndSetPassword()
     QVERIFY(!s.login("DAVE", "old"));
     QVERIFY(s.login("DAVE", "n3w pw"));
     QCOMPARE(s.m->CurrentRole, QString("ADMIN"));
+}
+
+void TestAdmin::editUserForgetsTheTypedPassword()
+{
+    Site s;
+    QVERIFY(s.login("ADMIN"));
+    s.edit("Dave");
+    TForm_UserEditor* e = s.editor();
+    type(e->new_pw, "meant for dave");
+    QVERIFY(e->Button1->isEnabled());
+
+    // Another account chosen while the window is open: that password is not for it.
+    s.pickRow("BOB");
+    s.admin()->EditUser1Click();
+    QCOMPARE(e->Lab_Username->text(), QString("BOB"));
+    QVERIFY(e->new_pw->text().isEmpty());
+    QVERIFY(!e->Button1->isEnabled());
+    QVERIFY(PasswordHash::verify(s.stored("password", "BOB"), "pw"));
+    QVERIFY(s.f.dialogs.messages.isEmpty());
 }
 
 void TestAdmin::masterAccount()

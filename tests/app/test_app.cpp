@@ -15,6 +15,7 @@
 #include "documents/TForm_CreateRequirement.h"
 #include "login/TLog_Form.h"
 #include "login/TLogin_Form.h"
+#include "platform/Dialogs.h"
 #include "platform/Guard.h"
 #include "platform/HourglassCursor.h"
 #include "projects/TCreateProjectsForm.h"
@@ -27,12 +28,21 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolButton>
 #include <QWindow>
 #include <QtTest>
+
+// A control whose change runs its handler at once.
+class Control : public QObject {
+    Q_OBJECT
+signals:
+    void changed();
+};
 
 namespace {
 // A menu as "caption" lines, "-" for a separator, submenus indented.
@@ -71,6 +81,8 @@ private slots:
     void handlerInADialogsLoopLeavesTheOuterCursor();
     void refusedStatementMidHandlerKeepsProgramRunning();
     void closingEitherWindowEndsProgram();
+    void messageBoxesShowMarkupLiterally_data();
+    void messageBoxesShowMarkupLiterally();
 };
 
 void TestApp::windowsInOrder()
@@ -169,8 +181,9 @@ void TestApp::mainMenu()
     QCOMPARE(describe(f.main()->FileMenu),
              (QStringList{"New Project", "  Empty Project", "  Business Plan ", "  Concept - Brainstorming",
                           "  Marketing Plan", "  Software Project", "Open Project (disabled)", "-", "Save", "Save As",
-                          "-", "Print Setup", "Print", "-", "Log Off Identity", "Exit"}));
-    QCOMPARE(describe(f.main()->Reports1), QStringList{"Formatted Project Document"});
+                          "Export as PDF...", "-", "Print Setup", "Print", "-", "Log Off Identity", "Exit"}));
+    QCOMPARE(describe(f.main()->Reports1),
+             (QStringList{"Formatted Project Document", "Project Document as PDF..."}));
     QCOMPARE(describe(f.main()->Tools1),
              (QStringList{"Last Modified", "Admin", "  User Management", "  Delete project", "-", "Options"}));
     QCOMPARE(describe(f.main()->Help1), (QStringList{"Console", "-", "About"}));
@@ -241,13 +254,15 @@ void TestApp::guardShowsErrorAndRestoresCursor()
 void TestApp::innerHandlerPassesItsErrorOn()
 {
     ClientFixture f;
-    // A control that the handler changes runs its own handler at once, inside the outer one.
-    QAction control;
-    QObject::connect(&control, &QAction::triggered, guarded([] { throw FileError("Cannot open file \"y\"."); }));
+    // A control that the handler changes runs its own handler at once, inside the outer one. Its
+    // signal is our own: Qt's GUI libraries are built without exceptions, so an error passing
+    // through their frames skips their cleanups (the sanitizer build sees QAction's guard leak).
+    Control control;
+    QObject::connect(&control, &Control::changed, guarded([] { throw FileError("Cannot open file \"y\"."); }));
     bool wentOn = false;
     const bool ok = runGuarded([&] {
         HourglassCursor hourglass;
-        control.trigger();
+        emit control.changed();
         wentOn = true;
     });
     QVERIFY(!ok);
@@ -312,6 +327,51 @@ void TestApp::closingEitherWindowEndsProgram()
         timeout.start(5000);
         QCOMPARE(QCoreApplication::exec(), 0); // the program's run loop ended by the close
     }
+}
+
+void TestApp::messageBoxesShowMarkupLiterally_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::newRow("message") << 0;
+    QTest::newRow("error") << 1;
+    QTest::newRow("yes or no") << 2;
+    QTest::newRow("yes, no or cancel") << 3;
+}
+
+void TestApp::messageBoxesShowMarkupLiterally()
+{
+    QFETCH(int, kind);
+    // A topic as another user may have typed it: rendered, it would load a file as a picture.
+    const QString text = "Are you sure you want to delete <img src=\"/etc/hostname\"><b>Plan</b>?";
+    QtDialogs real;
+    Qt::TextFormat format = Qt::AutoText;
+    QString shown;
+    // Runs in the box's own event loop: reads what it shows, then answers it.
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        if (const auto* label = box->findChild<QLabel*>("qt_msgbox_label")) {
+            format = label->textFormat();
+            shown = label->text();
+        }
+        box->buttons().first()->click();
+    });
+    switch (kind) {
+    case 0:
+        real.showMessage(text);
+        break;
+    case 1:
+        real.showError(text);
+        break;
+    case 2:
+        real.confirmYesNo(text, "Confirm");
+        break;
+    default:
+        real.askYesNoCancel(text, "Confirm");
+    }
+    QCOMPARE(format, Qt::PlainText);
+    QCOMPARE(shown, text);
 }
 
 QTEST_MAIN(TestApp)

@@ -3,6 +3,7 @@
 // commands while no editable body is shown.
 #include "EditorSite.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QFontDatabase>
 #include <QLineEdit>
@@ -73,6 +74,8 @@ private slots:
     void toolbarFollowsCaret();
     void sizeBox_data();
     void sizeBox();
+    void sizeListFollowsTheText_data();
+    void sizeListFollowsTheText();
     void fontListAndDialogs();
     void backgroundQuestion_data();
     void backgroundQuestion();
@@ -235,6 +238,47 @@ void TestFormatting::sizeBox()
         QCOMPARE(m->cmbFontSize->currentText(), QString::number(size));
     }
     QCOMPARE(s.e->toPlainText(), Text);
+    QVERIFY(s.f.dialogs.messages.isEmpty());
+}
+
+void TestFormatting::sizeListFollowsTheText_data()
+{
+    QTest::addColumn<QString>("typed"); // empty: the box shows the size of the text at the caret
+    QTest::addColumn<QString>("marked"); // the list's current item when it opens; empty: none
+    QTest::addColumn<int>("next");       // the size the Down key applies; 0: not tried
+    QTest::newRow("the text's size") << ""
+                                     << "18" << 20;
+    QTest::newRow("a typed size of the list") << "24"
+                                              << "24" << 26;
+    QTest::newRow("a typed size not in the list") << "13"
+                                                  << "" << 0;
+}
+
+void TestFormatting::sizeListFollowsTheText()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, marked);
+    QFETCH(int, next);
+    Shown s;
+    QVERIFY(s.e);
+    TVellumark* m = s.m;
+    QVERIFY(caretInto(s.e, "words")); // the list's current item is now that of a 10-point text
+    QVERIFY(selectText(s.e, "Big heading"));
+    QCOMPARE(m->cmbFontSize->currentText(), QString("18"));
+    if (!typed.isEmpty())
+        typeSize(m, typed);
+
+    m->cmbFontSize->showPopup();
+    const QModelIndex current = m->cmbFontSize->view()->currentIndex();
+    m->cmbFontSize->hidePopup();
+    QCOMPARE(current.isValid() ? current.data().toString() : QString(), marked);
+    QCOMPARE(m->cmbFontSize->currentText(), typed.isEmpty() ? QString("18") : typed);
+    QVERIFY(!s.e->isModified()); // opening the list applies nothing
+
+    if (next != 0) {
+        QTest::keyClick(m->cmbFontSize, Qt::Key_Down);
+        QCOMPARE(s.style("Big").size, next);
+    }
     QVERIFY(s.f.dialogs.messages.isEmpty());
 }
 

@@ -143,6 +143,9 @@ private slots:
     void damagedVersion();
     void capOfVersions_data();
     void capOfVersions();
+    void failedCommitKeepsTheEarlierBody_data();
+    void failedCommitKeepsTheEarlierBody();
+    void bodyStampIgnoresTopicSaves();
     void largeBodies_data();
     void largeBodies();
     void alsoOpenBy();
@@ -182,23 +185,46 @@ void TestHistory::twoClientsOneDocument()
     QCOMPARE(kept[1].savedBy, QString("BOB"));
     QCOMPARE(kept[1].size, qint64(bodyWithText("First body by Bob").size()));
 
+    // The notice stands above the editor, whole, with its buttons.
     const QString notice = expectedNotice("BOB", kept[1].saved);
-    QCOMPARE(admin->StatusPanel0->text(), notice);
+    QVERIFY(admin->Pan_SaveNotice->isVisibleTo(admin));
+    QCOMPARE(admin->Label_SaveNotice->text(), notice);
+    QVERIFY(admin->But_NoticeCompare->isVisibleTo(admin) && admin->But_NoticeDismiss->isVisibleTo(admin));
     QCOMPARE(logLines(admin).last(), notice);
-    QCOMPARE(bob->StatusPanel0->text(), QString("Ready")); // Bob replaced nobody's later save
+    QVERIFY(!bob->Pan_SaveNotice->isVisibleTo(bob)); // Bob replaced nobody's later save
+    QCOMPARE(admin->StatusPanel0->text(), QString("Ready"));
+
+    // Compare: Bob's version against the one just saved, on the History tab.
+    admin->But_NoticeCompare->click();
+    QCOMPARE(admin->Tab_Control->currentWidget(), admin->Tab_History);
+    QCOMPARE(admin->HistoryList->selectedItems().size(), 1);
+    QCOMPARE(admin->HistoryList->selectedItems().first()->text(1), QString("BOB"));
+    QVERIFY2(admin->Label_HistoryInfo->text().startsWith("From the version of " + History::stampText(kept[1].saved) +
+                                                         " by BOB to the text in the editor: "),
+             qPrintable(admin->Label_HistoryInfo->text()));
+    QVERIFY(admin->HistoryViewer->toPlainText().contains("Admin"));
+    admin->Tab_Control->setCurrentWidget(admin->Tab_Details);
 
     // Admin's next save replaces only Admin's own version: no notice again.
     typeInto(admin->RichEdit1, "!");
     admin->Save1->trigger();
     QCOMPARE(logLines(admin).filter("saved this document").size(), 1);
 
-    // Bob, still on his old copy, saves again and is told about Admin.
+    // Bob, still on his old copy, saves again and is told about Admin; Dismiss puts the notice away.
     typeInto(bob->RichEdit1, "?");
     bob->Save1->trigger();
     QCOMPARE(s.versionTexts(s.first),
              QStringList({"First body", "First body by Bob", "First body by Admin", "First body by Admin!"}));
-    QCOMPARE(bob->StatusPanel0->text(), expectedNotice("ADMIN", s.versions(s.first).last().saved));
+    QCOMPARE(bob->Label_SaveNotice->text(), expectedNotice("ADMIN", s.versions(s.first).last().saved));
     QCOMPARE(bodyText(s.storedBody(s.first)), QString("First body by Bob?"));
+    bob->But_NoticeDismiss->click();
+    QVERIFY(!bob->Pan_SaveNotice->isVisibleTo(bob));
+
+    // Loading another document takes the notice away.
+    QVERIFY(admin->Pan_SaveNotice->isVisibleTo(admin));
+    s.select(admin, "Second");
+    QVERIFY(!admin->Pan_SaveNotice->isVisibleTo(admin));
+    s.select(admin, "First");
 
     // A topic-only save replaces no body and keeps no version.
     admin->Edit_RequireMentName->selectAll();
@@ -359,14 +385,99 @@ void TestHistory::capOfVersions()
     QCOMPARE(s.versions(s.second).size(), 1);
 }
 
+void TestHistory::failedCommitKeepsTheEarlierBody_data()
+{
+    QTest::addColumn<bool>("asFiles");
+    QTest::newRow("central database") << false;
+    QTest::newRow("shared folder") << true;
+}
+
+void TestHistory::failedCommitKeepsTheEarlierBody()
+{
+    QFETCH(bool, asFiles);
+    Site s(asFiles);
+    const QDateTime bobSaved(QDate(2024, 5, 6), QTime(7, 8, 9));
+    s.f.db.exec("update requirements set BodySavedBy = 'BOB', BodySaved = :t where RequirementID = :id",
+                {{"t", bobSaved}, {"id", s.first}});
+    TVellumark* m = s.open();
+    QVERIFY(m);
+    s.select(m, "First");
+    typeInto(m->RichEdit1, " by Admin");
+    // The server refuses the commit, as a cluster refuses a conflicting one.
+    const QString refusal = "Deadlock found when trying to get lock; try restarting transaction";
+    m->mySQLDatabase1.failNextCommit(refusal);
+    m->Save1->trigger();
+    QCOMPARE(s.f.dialogs.takeErrors(),
+             QStringList{refusal + "\nYour changes are still in the editor and will be saved at the next try."});
+    QVERIFY(m->RichEdit1->isModified());
+    QCOMPARE(s.storedBody(s.first), bodyWithText("First body"));
+    QCOMPARE(s.versions(s.first).size(), 0);
+    if (asFiles) // nothing left beside the bodies
+        QCOMPARE(QDir(s.documentsDir).entryList(QDir::Files | QDir::Hidden).size(), 2);
+
+    m->Save1->trigger();
+    QCOMPARE(s.f.dialogs.errors, QStringList());
+    QCOMPARE(bodyText(s.storedBody(s.first)), QString("First body by Admin"));
+    const QList<Version> kept = s.versions(s.first);
+    QCOMPARE(kept.size(), 1);
+    QCOMPARE(kept[0].text, QString("First body"));
+    QCOMPARE(kept[0].savedBy, QString("BOB"));
+    QCOMPARE(kept[0].saved, bobSaved);
+}
+
+void TestHistory::bodyStampIgnoresTopicSaves()
+{
+    Site s;
+    TVellumark* admin = s.open("ADMIN"); // the owner
+    QVERIFY(admin);
+    TVellumark* bob = s.openAnother("BOB");
+    QVERIFY(bob);
+    s.select(admin, "First");
+    s.select(bob, "First");
+
+    // Bob saves the body, then Admin only renames it.
+    typeInto(bob->RichEdit1, " by Bob");
+    bob->Save1->trigger();
+    admin->Edit_RequireMentName->selectAll();
+    QTest::keyClicks(admin->Edit_RequireMentName, "Renamed");
+    admin->Save1->trigger();
+    QVERIFY(!admin->Pan_SaveNotice->isVisibleTo(admin));
+
+    // Admin's body save replaces Bob's body: the version kept is Bob's, and Admin is told.
+    typeInto(admin->RichEdit1, " by Admin");
+    admin->Save1->trigger();
+    QList<Version> kept = s.versions(s.first);
+    QCOMPARE(s.versionTexts(s.first), QStringList({"First body", "First body by Bob"}));
+    QCOMPARE(kept[1].savedBy, QString("BOB"));
+    QVERIFY(admin->Pan_SaveNotice->isVisibleTo(admin));
+    QCOMPARE(admin->Label_SaveNotice->text(), expectedNotice("BOB", kept[1].saved));
+
+    // Carol loads Admin's body; the owner's later rename is no new body.
+    TVellumark* carol = s.openAnother("CAROL");
+    QVERIFY(carol);
+    s.select(carol, "Renamed");
+    QTest::keyClicks(admin->Edit_RequireMentName, " again");
+    admin->Save1->trigger();
+    typeInto(carol->RichEdit1, " by Carol");
+    carol->Save1->trigger();
+    QVERIFY(!carol->Pan_SaveNotice->isVisibleTo(carol));
+    kept = s.versions(s.first);
+    QCOMPARE(kept.last().text, QString("First body by Admin"));
+    QCOMPARE(kept.last().savedBy, QString("ADMIN"));
+    QVERIFY(s.f.dialogs.messages.isEmpty());
+}
+
 void TestHistory::largeBodies_data()
 {
     QTest::addColumn<bool>("asFiles");
     QTest::addColumn<qint64>("bytes");
     QTest::addColumn<bool>("kept");
-    QTest::newRow("central database, at the statement limit") << false << qint64(15'900'000) << true;
-    QTest::newRow("shared folder, at the statement limit") << true << qint64(15'900'000) << true;
-    QTest::newRow("shared folder, beyond what a statement carries") << true << qint64(16'500'000) << false;
+    QTest::addColumn<bool>("byColleague"); // saved by another user after this one loaded it
+    QTest::newRow("central database, at the statement limit") << false << qint64(15'900'000) << true << false;
+    QTest::newRow("shared folder, at the statement limit") << true << qint64(15'900'000) << true << false;
+    QTest::newRow("shared folder, beyond what a statement carries") << true << qint64(16'500'000) << false << false;
+    QTest::newRow("shared folder, a colleague's beyond what a statement carries")
+        << true << qint64(16'500'000) << false << true;
 }
 
 void TestHistory::largeBodies()
@@ -374,6 +485,7 @@ void TestHistory::largeBodies()
     QFETCH(bool, asFiles);
     QFETCH(qint64, bytes);
     QFETCH(bool, kept);
+    QFETCH(bool, byColleague);
     Site s(asFiles);
     const QByteArray large = bodyOfSize(bytes);
     QVERIFY(large.size() <= bytes && large.size() > bytes - 1000);
@@ -382,6 +494,10 @@ void TestHistory::largeBodies()
     QVERIFY(m);
     m->Console1Click();
     s.select(m, "First");
+    const QDateTime colleagueSaved(QDate(2030, 1, 2), QTime(3, 4, 5));
+    if (byColleague)
+        s.f.db.exec("update requirements set BodySavedBy = 'BOB', BodySaved = :t where RequirementID = :id",
+                    {{"t", colleagueSaved}, {"id", s.first}});
     QTextCursor(m->RichEdit1->document()).insertText("x"); // at the start: no layout of the whole body
     m->Save1->trigger();
     QVERIFY2(s.f.dialogs.errors.isEmpty(), qPrintable(s.f.dialogs.errors.join('\n')));
@@ -392,10 +508,16 @@ void TestHistory::largeBodies()
     }
     else {
         QCOMPARE(s.versions(s.first).size(), 0);
-        const QString notice = "The earlier version of this document (" +
-                               QLocale(QLocale::English).toString(large.size()) +
-                               " bytes) is too large for History and was not kept.";
-        QCOMPARE(m->StatusPanel0->text(), notice);
+        const QString bytesText = QLocale(QLocale::English).toString(large.size());
+        const QString notice =
+            byColleague ? "BOB saved this document at " + History::stampText(colleagueSaved) +
+                              " after you opened it; their version (" + bytesText +
+                              " bytes) is too large for History and was not kept."
+                        : "The earlier version of this document (" + bytesText +
+                              " bytes) is too large for History and was not kept.";
+        QCOMPARE(m->Label_SaveNotice->text(), notice);
+        QVERIFY(m->Pan_SaveNotice->isVisibleTo(m));
+        QVERIFY(!m->But_NoticeCompare->isVisibleTo(m)); // there is nothing to compare
         QCOMPARE(logLines(m).last(), notice);
     }
     QVERIFY(s.storedBody(s.first).size() > large.size() - 1000);
@@ -486,9 +608,13 @@ void TestHistory::olderDatabaseUpgradedAtLogin()
     Site s;
     s.f.db.exec("drop table req_history");
     s.f.db.exec("drop table open_documents");
+    s.f.db.exec("alter table requirements drop column BodySaved, drop column BodySavedBy");
+    // A save made before the stamp existed: the best it tells of the body is the row's last save.
+    s.f.db.exec("update requirements set modifiedBy = 'BOB', modified = '2024-05-06 07:08:09' where RequirementID = :id",
+                {{"id", s.first}});
     TVellumark* m = s.open();
     QVERIFY(m);
-    for (const char* table : {"req_history", "open_documents"})
+    for (const char* table : {"req_history", "open_documents", "requirements"})
         QCOMPARE(showCreateTable(s.f.db, table), showCreateTable(reference, table));
 
     // The upgraded database works as a new one; the next login leaves the tables as they are.
@@ -496,6 +622,7 @@ void TestHistory::olderDatabaseUpgradedAtLogin()
     typeInto(m->RichEdit1, "!");
     m->Save1->trigger();
     QCOMPARE(s.versionTexts(s.first), QStringList({"First body"}));
+    QCOMPARE(s.versions(s.first)[0].savedBy, QString("BOB"));
     m->Loggoff1->trigger();
     QVERIFY(s.f.login("ADMIN", "ADMIN"));
     QCOMPARE(s.versions(s.first).size(), 1);

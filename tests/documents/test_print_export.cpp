@@ -294,7 +294,7 @@ void TestPrintExport::exportAs()
     QCOMPARE(d.saveRequests.size(), 1);
     const Dialogs::SaveFileRequest& r = d.saveRequests[0];
     QCOMPARE(r.dir, s.m->CommonDir);
-    QCOMPARE(r.filter, QString("RichView Format Files (*.rvf)"));
+    QCOMPARE(r.filter, QString("Rich Text Format (*.rtf);;RichView Format Files (*.rvf)"));
     QCOMPARE(r.defaultSuffix, QString("rtf"));
     QVERIFY(r.confirmOverwrite);
 

@@ -2,11 +2,16 @@
 // activity entry, the owner rule, and what happens when a write fails (history included).
 #include "DocumentSite.h"
 
+#include "login/TLog_Form.h"
+
 #include <QAction>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTabWidget>
 #include <QToolButton>
+#include <QTreeWidget>
 
 namespace {
 // A project with one category holding two documents, with bodies in the store the site uses.
@@ -36,7 +41,26 @@ struct Site : DocumentSite {
             out << bodyText(q.value(0).toByteArray());
         return out;
     }
+
+    QString topic(int id) const
+    {
+        return f.db.scalar("select RequirementName from requirements where RequirementID = :id", {{"id", id}})
+            .toString();
+    }
 };
+
+// Clicks a node as the user does, on its picture (the narrow outline may cut its label).
+void clickNode(TVellumark* m, const QString& caption)
+{
+    OutlineNode* n = findNode(m->ProjectTree, caption);
+    QVERIFY2(n, qPrintable(caption));
+    m->ProjectTree->expandAll();
+    const QPoint point = m->ProjectTree->nodeRects(n).icon.center();
+    QVERIFY2(m->ProjectTree->hitTest(point).node == n, qPrintable(caption));
+    QTest::mouseClick(m->ProjectTree->viewport(), Qt::LeftButton, {}, point);
+}
+
+const QString DeletedElsewhere = "This document was deleted on another workstation. Discard your changes?";
 } // namespace
 
 class TestStorage : public QObject {
@@ -49,11 +73,19 @@ private slots:
     void missingBody_data();
     void missingBody();
     void documentDeletedElsewhere();
+    void failedLoadLeavesNothingEditable_data();
+    void failedLoadLeavesNothingEditable();
+    void savingADocumentDeletedElsewhere_data();
+    void savingADocumentDeletedElsewhere();
+    void emptyBodyIsAnEmptyDocument_data();
+    void emptyBodyIsAnEmptyDocument();
     void failedSaveKeepsChanges_data();
     void failedSaveKeepsChanges();
     void unreadableBodyIsNotOverwritten();
     void pendingChangesSavedWhenLeaving();
     void failedSaveOnLeavingAsks();
+    void failedSaveOnSelectionStaysOnThePanel();
+    void bodyCopyIsOnlyACopy();
 };
 
 void TestStorage::loadEditAndSave_data()
@@ -211,13 +243,145 @@ void TestStorage::documentDeletedElsewhere()
     QVERIFY(s.f.dialogs.errors.isEmpty());
 }
 
+void TestStorage::failedLoadLeavesNothingEditable_data()
+{
+    QTest::addColumn<bool>("asFiles");
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("column"); // a NULL there stops the load with a conversion error
+    QTest::addColumn<QString>("type");
+    QTest::newRow("central database, body") << false << "req_objects" << "Document" << "longblob";
+    QTest::newRow("central database, row") << false << "requirements" << "Owner" << "varchar(64)";
+    QTest::newRow("shared folder, row") << true << "requirements" << "Owner" << "varchar(64)";
+}
+
+void TestStorage::failedLoadLeavesNothingEditable()
+{
+    QFETCH(bool, asFiles);
+    QFETCH(QString, table);
+    QFETCH(QString, column);
+    QFETCH(QString, type);
+    Site s(asFiles);
+    TVellumark* m = s.open();
+    QVERIFY(m);
+    s.select(m, "First");
+    typeInto(m->RichEdit1, " v2");
+    m->Save1->trigger(); // First now has a version in History
+    m->Edit_RequireMentName->selectAll();
+    QTest::keyClicks(m->Edit_RequireMentName, "Renamed");
+    typeInto(m->RichEdit1, " v3");
+    m->Tab_Control->setCurrentWidget(m->Tab_History);
+    QCOMPARE(m->HistoryList->topLevelItemCount(), 1);
+
+    const QByteArray secondBody = s.storedBody(s.second);
+    const QVariant value = s.f.db.scalar(QString("select %1 from %2 where RequirementID = :id").arg(column, table),
+                                         {{"id", s.second}});
+    s.f.db.exec(QString("alter table %1 modify %2 %3 null").arg(table, column, type));
+    s.f.db.exec(QString("update %1 set %2 = null where RequirementID = :id").arg(table, column), {{"id", s.second}});
+    s.select(m, "Second"); // saves First, then fails to load Second
+    const QStringList errors = s.f.dialogs.takeErrors();
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(errors[0].contains(column), qPrintable(errors[0]));
+    QVERIFY(!m->RichEdit1->isEnabled());
+    QCOMPARE(m->RichEdit1->toPlainText(), QString());
+    QVERIFY(!m->Edit_RequireMentName->isEnabled());
+    QCOMPARE(m->HistoryList->topLevelItemCount(), 0); // First's versions are not Second's
+
+    // Nothing typed now goes anywhere, and leaving writes nothing into Second.
+    s.f.db.exec(QString("update %1 set %2 = :v where RequirementID = :id").arg(table, column),
+                {{"v", value}, {"id", s.second}});
+    typeInto(m->RichEdit1, " typed");
+    QTest::keyClicks(m->Edit_RequireMentName, "typed");
+    s.select(m, "  ...Chapters");
+    QCOMPARE(s.f.dialogs.errors, QStringList());
+    QCOMPARE(s.topic(s.second), QString("Second"));
+    QCOMPARE(s.storedBody(s.second), secondBody);
+    QCOMPARE(s.f.db.scalar("select count(*) from activity_log where DocumentID = :id", {{"id", s.second}}).toInt(), 0);
+    QCOMPARE(s.topic(s.first), QString("Renamed"));
+    QCOMPARE(bodyText(s.storedBody(s.first)), QString("First body v2 v3"));
+}
+
+void TestStorage::savingADocumentDeletedElsewhere_data()
+{
+    QTest::addColumn<bool>("asFiles");
+    QTest::newRow("central database") << false;
+    QTest::newRow("shared folder") << true;
+}
+
+void TestStorage::savingADocumentDeletedElsewhere()
+{
+    QFETCH(bool, asFiles);
+    Site s(asFiles);
+    TVellumark* m = s.open();
+    QVERIFY(m);
+    s.select(m, "First");
+    m->Edit_RequireMentName->selectAll();
+    QTest::keyClicks(m->Edit_RequireMentName, "Renamed");
+    typeInto(m->RichEdit1, " unsaved");
+    // Another workstation deletes it, rows and body.
+    s.f.db.exec("delete from requirements where RequirementID = :id", {{"id", s.first}});
+    s.f.db.exec("delete from req_objects where RequirementID = :id", {{"id", s.first}});
+    QFile::remove(s.bodyFile(s.first));
+
+    // No: the panel and the edits stay, so the text can be copied out.
+    s.f.dialogs.yesNoAnswers = {false};
+    s.select(m, "Second");
+    QCOMPARE(s.f.dialogs.messages, QStringList{DeletedElsewhere});
+    QCOMPARE(s.f.dialogs.captions, QStringList{"Confirm"});
+    QCOMPARE(m->CurrentDocumentID, s.first);
+    QCOMPARE(m->ProjectTree->currentNode()->reqRec()->RequirementID, s.first);
+    QCOMPARE(m->RichEdit1->toPlainText(), QString("First body unsaved"));
+    QVERIFY(m->RichEdit1->isModified());
+    QVERIFY(m->RichEdit1->isEnabled());
+
+    // Yes: the changes are given up and the selection goes on.
+    s.f.dialogs.yesNoAnswers = {true};
+    s.select(m, "Second");
+    QCOMPARE(s.f.dialogs.messages, QStringList({DeletedElsewhere, DeletedElsewhere}));
+    QCOMPARE(m->CurrentDocumentID, s.second);
+    QCOMPARE(m->RichEdit1->toPlainText(), QString("Second body"));
+
+    // Nothing was written for the deleted document.
+    QVERIFY(!QFile::exists(s.bodyFile(s.first)));
+    QCOMPARE(s.f.db.scalar("select count(*) from activity_log").toInt(), 0);
+    QCOMPARE(s.f.db.scalar("select count(*) from requirements where RequirementID = :id", {{"id", s.first}}).toInt(), 0);
+    QCOMPARE(s.f.db.scalar("select count(*) from req_objects where RequirementID = :id", {{"id", s.first}}).toInt(), 0);
+    QVERIFY(s.f.dialogs.unexpected.isEmpty());
+}
+
+void TestStorage::emptyBodyIsAnEmptyDocument_data()
+{
+    QTest::addColumn<bool>("asFiles");
+    QTest::newRow("central database") << false;
+    QTest::newRow("shared folder") << true;
+}
+
+void TestStorage::emptyBodyIsAnEmptyDocument()
+{
+    QFETCH(bool, asFiles);
+    Site s(asFiles);
+    // As other tools and imports leave it: a body of no bytes at all.
+    if (asFiles)
+        s.storeBody(s.first, QByteArray());
+    else
+        s.f.db.exec("update req_objects set Document = '' where RequirementID = :id", {{"id", s.first}});
+    QCOMPARE(s.storedBody(s.first).size(), 0);
+    TVellumark* m = s.open();
+    QVERIFY(m);
+    s.select(m, "First");
+    QVERIFY(m->RichEdit1->isEnabled());
+    QCOMPARE(m->RichEdit1->toPlainText(), QString());
+    typeInto(m->RichEdit1, "Written at last");
+    s.select(m, "Second");
+    QCOMPARE(bodyText(s.storedBody(s.first)), QString("Written at last"));
+    QVERIFY(s.f.dialogs.messages.isEmpty());
+}
+
 void TestStorage::failedSaveKeepsChanges_data()
 {
     QTest::addColumn<bool>("asFiles");
     QTest::addColumn<QString>("fault");
     QTest::newRow("no body row") << false << "no row";
     QTest::newRow("body over the packet limit") << false << "too big";
-    QTest::newRow("temporary file not writable") << false << "temp";
     QTest::newRow("shared folder not writable") << true << "folder";
     QTest::newRow("history table unusable, central database") << false << "history";
     QTest::newRow("history table unusable, shared folder") << true << "history";
@@ -253,8 +417,6 @@ void TestStorage::failedSaveKeepsChanges()
     }
     if (fault == "no row")
         s.f.db.exec("delete from req_objects where RequirementID = :id", {{"id", s.first}});
-    else if (fault == "temp")
-        QDir().mkpath(m->WorkDir + "prmOut.rvf/blocked"); // a folder where the file should go
     else if (fault == "folder")
         m->DocumentsDir = s.f.db.sharedDir() + "/no such folder";
     else if (fault == "history")
@@ -264,6 +426,9 @@ void TestStorage::failedSaveKeepsChanges()
     m->Save1->trigger();
     const QStringList errors = s.f.dialogs.takeErrors();
     QCOMPARE(errors.size(), 1);
+    // The box says the work is safe, after the reason.
+    QVERIFY2(errors[0].endsWith("\nYour changes are still in the editor and will be saved at the next try."),
+             qPrintable(errors[0]));
     if (fault == "history") {
         QVERIFY2(errors[0].contains("req_history"), qPrintable(errors[0]));
         s.f.db.exec("rename table req_history_away to req_history");
@@ -282,8 +447,6 @@ void TestStorage::failedSaveKeepsChanges()
     // replaces.
     if (fault == "no row")
         s.storeBody(s.first, before);
-    else if (fault == "temp")
-        QVERIFY(QDir(m->WorkDir + "prmOut.rvf").removeRecursively());
     else if (fault == "folder")
         m->DocumentsDir = s.documentsDir;
     else if (fault == "too big")
@@ -361,6 +524,58 @@ void TestStorage::failedSaveOnLeavingAsks()
     QCOMPARE(m->CurrentDocumentID, 0);
     QVERIFY(!m->RichEdit1->isModified());
     QVERIFY(s.f.dialogs.unexpected.isEmpty());
+}
+
+void TestStorage::failedSaveOnSelectionStaysOnThePanel()
+{
+    Site s(false);
+    TVellumark* m = s.open();
+    QVERIFY(m);
+    clickNode(m, "First");
+    QCOMPARE(m->CurrentDocumentID, s.first);
+    typeInto(m->RichEdit1, " typed");
+    s.f.db.exec("rename table req_history to req_history_away"); // the save fails
+
+    clickNode(m, "Second");
+    const QStringList errors = s.f.dialogs.takeErrors();
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(errors[0].contains("req_history"), qPrintable(errors[0]));
+    // The highlight is on the node whose panel is shown, with the unsaved text.
+    OutlineNode* first = findNode(m->ProjectTree, "First");
+    OutlineNode* second = findNode(m->ProjectTree, "Second");
+    QCOMPARE(m->ProjectTree->currentNode(), first);
+    QCOMPARE(m->ProjectTree->selectedItems(), QList<QTreeWidgetItem*>{first});
+    QCOMPARE(m->CurrentDocumentID, s.first);
+    QCOMPARE(m->RichEdit1->toPlainText(), QString("First body typed"));
+    QVERIFY(m->RichEdit1->isModified());
+
+    // With the server's table back, a click on the same node tries again.
+    s.f.db.exec("rename table req_history_away to req_history");
+    clickNode(m, "Second");
+    QCOMPARE(s.f.dialogs.errors, QStringList());
+    QCOMPARE(bodyText(s.storedBody(s.first)), QString("First body typed"));
+    QCOMPARE(m->ProjectTree->selectedItems(), QList<QTreeWidgetItem*>{second});
+    QCOMPARE(m->CurrentDocumentID, s.second);
+    QCOMPARE(m->RichEdit1->toPlainText(), QString("Second body"));
+}
+
+void TestStorage::bodyCopyIsOnlyACopy()
+{
+    Site s(false);
+    TVellumark* m = s.open();
+    QVERIFY(m);
+    m->Console1Click();
+    s.select(m, "First");
+    typeInto(m->RichEdit1, " saved");
+    // Another workstation of the same program folder holds the copy's name (here: a folder there).
+    QVERIFY(QDir().mkpath(m->WorkDir + "prmOut.rvf/blocked"));
+    m->Save1->trigger();
+    QVERIFY(s.f.dialogs.messages.isEmpty());
+    QVERIFY(!m->RichEdit1->isModified());
+    QCOMPARE(bodyText(s.storedBody(s.first)), QString("First body saved"));
+    QCOMPARE(s.updates(), 1);
+    // Said only in the status log.
+    QVERIFY(m->windows().Log_Form->Memo1->toPlainText().contains("The copy of the document could not be written to"));
 }
 
 QTEST_MAIN(TestStorage)

@@ -29,6 +29,7 @@
 #include <QTextBlock>
 #include <QToolButton>
 #include <utility>
+#include <sodium.h>
 
 #ifdef Q_OS_UNIX
 #include <csignal>
@@ -238,6 +239,7 @@ private slots:
     void grantsTheUserItsDatabaseOnly_data();
     void grantsTheUserItsDatabaseOnly();
     void secondRunSetsTheNewPassword();
+    void hashesPasswordsLeftInTheClear();
     void failedRewriteKeepsTheConfigFile();
     void refusalsChangeNothing_data();
     void refusalsChangeNothing();
@@ -566,6 +568,39 @@ void TestInstaller::secondRunSetsTheNewPassword()
     QVERIFY2(s.dialogs.errors.isEmpty(), qPrintable(s.dialogs.errors.join('\n')));
     QVERIFY(s.userCanOpen(s.layout.databaseUser, "Second-2", database.name()));
     QVERIFY(!s.userCanOpen(s.layout.databaseUser, "First-1", database.name()));
+}
+
+void TestInstaller::hashesPasswordsLeftInTheClear()
+{
+    TestDatabase database;
+    // An older installation's accounts, one of them without a password.
+    database.exec("insert into users (UserName, password, Role) values ('DORMANT', 'Old Secret', 'USER'), "
+                  "('NOPASSWORD', '', 'USER')");
+    const QString adminHash = database.scalar("select password from users where UserName = 'ADMIN'").toString();
+    Sandbox s(database.name());
+    writeFile(s.ini(), correctIni);
+    auto form = s.form();
+    form->SpeedButton2->click();
+    QVERIFY2(s.dialogs.errors.isEmpty(), qPrintable(s.dialogs.errors.join('\n')));
+    QVERIFY(logLines(*form).contains("Passwords stored in the clear replaced by their hashes: 2"));
+
+    // Each hash checks the password the client compares: the typed one, upper-cased.
+    const auto verifies = [&database](const QString& user, const QString& typed) {
+        const QByteArray hash = database.scalar("select password from users where UserName = :u", {{"u", user}})
+                                    .toString()
+                                    .toLatin1();
+        const QByteArray pw = typed.toUpper().toUtf8();
+        return sodium_init() >= 0 && hash.startsWith("$argon2") && crypto_pwhash_str_verify(hash.constData(), pw.constData(), pw.size()) == 0;
+    };
+    QVERIFY(verifies("DORMANT", "old secret"));
+    QVERIFY(!verifies("DORMANT", "other"));
+    QVERIFY(verifies("NOPASSWORD", ""));
+    QCOMPARE(database.scalar("select password from users where UserName = 'ADMIN'").toString(), adminHash);
+
+    // A second run finds nothing left to convert.
+    auto again = s.form();
+    again->SpeedButton2->click();
+    QVERIFY(!logLines(*again).join('\n').contains("in the clear"));
 }
 
 void TestInstaller::failedRewriteKeepsTheConfigFile()

@@ -26,6 +26,7 @@
 #include <QFile>
 #include <QFrame>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -86,6 +87,7 @@ private slots:
     void loginRefused();
     void missingGlobalSettings();
     void plainPasswordIsReplacedByItsHash();
+    void administratorLoginHashesDormantPasswords();
     void connectionFieldsTooShort();
     void unreachableServerLeavesLoginOpen();
     void logOffThenAnotherUser();
@@ -95,6 +97,9 @@ private slots:
     void failedLoginAfterLogOffStampsNobody();
     void presencePollCarriesNamesOnly();
     void quietServerKeepsTheProgramResponsive();
+    void droppedConnectionUnderAnIdleClient();
+    void leavingClearsPresence_data();
+    void leavingClearsPresence();
     void statusLogWritesOnlyWhileOpen();
     void settingsFileErrors();
     void failedSettingsWriteKeepsTheFile();
@@ -236,6 +241,44 @@ void TestLogin::plainPasswordIsReplacedByItsHash()
     QVERIFY(PasswordHash::isHash(stored));
     QVERIFY(PasswordHash::verify(stored, "SECRET"));
     QVERIFY(!PasswordHash::verify(stored, "SECRET2"));
+}
+
+void TestLogin::administratorLoginHashesDormantPasswords()
+{
+    ClientFixture f;
+    f.addUser("BOB", "PW");
+    // Left in the clear by an older installation, their users never logged in since.
+    f.db.exec("insert into users (UserName, password, Role) values ('DORMANT', 'Old Secret', 'USER'), "
+              "('NOPASSWORD', '', 'USER')");
+    auto plainLeft = [&f] {
+        return f.db.scalar("select count(*) from users where password not like '$argon2%'").toInt();
+    };
+    f.start();
+    f.writeSettings();
+    TVellumark* m = f.main();
+    m->Console1Click();
+
+    // An ordinary user's login leaves other accounts alone.
+    QVERIFY(f.login("BOB", "PW"));
+    QCOMPARE(plainLeft(), 2);
+    m->Loggoff1Click();
+
+    m->Console1Click();
+    QVERIFY(f.login("ADMIN", "ADMIN"));
+    QCOMPARE(plainLeft(), 0);
+    const QStringList log = f.windows->Log_Form->Memo1->toPlainText().split('\n');
+    QVERIFY2(log.contains("Passwords stored in the clear replaced by their hashes: 2"), qPrintable(log.join('|')));
+    QVERIFY(f.dialogs.messages.isEmpty());
+
+    // Each still logs in with the password as before, compared in upper case.
+    const QList<QPair<QString, QString>> logins{{"DORMANT", "old secret"}, {"NOPASSWORD", ""}, {"BOB", "PW"}};
+    for (const auto& [user, password] : logins) {
+        m->Loggoff1Click();
+        QVERIFY2(f.login(user, password), qPrintable(user));
+    }
+    m->Loggoff1Click();
+    QVERIFY(!f.login("DORMANT", "Old Secret!"));
+    QCOMPARE(f.dialogs.messages, QStringList{"Invalid User Name or Password. Try Again"});
 }
 
 void TestLogin::connectionFieldsTooShort()
@@ -509,10 +552,21 @@ void TestLogin::quietServerKeepsTheProgramResponsive()
     // is long enough never to run out while the test runs.
     m->mySQLDatabase1.setTiming({.connectSeconds = 2, .readWriteSeconds = 2, .retrySeconds = 3600});
     QVERIFY(f.login("ADMIN", "ADMIN"));
+    m->Console1Click();
+    const QString retrying = "Connection to the database lost; retrying";
 
     // The cable is pulled: nothing answers and nothing is refused. The next tick gives up after the
-    // read timeout and shows its error; the ticks that come while that box is open send nothing.
+    // read timeout; nobody may be at the workstation, so it opens no box.
     relay.freeze();
+    const qint64 sentBeforeTick = relay.receivedFromClients();
+    m->Timer1Timer();
+    QTRY_VERIFY(relay.receivedFromClients() > sentBeforeTick); // the tick's statement went out, unanswered
+    QVERIFY(f.dialogs.messages.isEmpty());
+    QCOMPARE(m->StatusPanel0->text(), retrying);
+    QVERIFY(!f.windows->Log_Form->Memo1->toPlainText().split('\n').last().isEmpty());
+
+    // What the user does shows its error: the next statement tries to reconnect, once (a connection
+    // the silent server accepts). The ticks that come while that box is open send nothing.
     int ticksWhileOpen = 0;
     int connectionsWhileOpen = -1;
     qint64 bytesWhileOpen = -1;
@@ -528,31 +582,26 @@ void TestLogin::quietServerKeepsTheProgramResponsive()
         connectionsWhileOpen = relay.accepted() - connections;
         bytesWhileOpen = relay.receivedFromClients() - bytes;
     };
-    const qint64 sentBeforeTick = relay.receivedFromClients();
-    m->Timer1->start(1);
-    QTRY_COMPARE_WITH_TIMEOUT(f.dialogs.errors.size(), 1, 60000);
-    QVERIFY(relay.receivedFromClients() > sentBeforeTick); // the tick's statement went out, unanswered
+    const int connectionsBefore = relay.accepted();
+    m->Refresh1->trigger();
+    QCOMPARE(f.dialogs.errors.size(), 1);
+    QTRY_COMPARE(relay.accepted(), connectionsBefore + 1);
     QCOMPARE(ticksWhileOpen, 3);
     QCOMPARE(connectionsWhileOpen, 0);
     QCOMPARE(bytesWhileOpen, qint64(0));
-    QCOMPARE(f.dialogs.errors.size(), 1);
 
-    // The next statement tries to reconnect, once: a connection the silent server accepts.
-    const int connectionsBefore = relay.accepted();
-    m->Refresh1->trigger();
-    QCOMPARE(f.dialogs.errors.size(), 2);
-    QTRY_COMPARE(relay.accepted(), connectionsBefore + 1);
-
-    // Until the retry interval has passed, statements fail at once with that error: clicks, the
-    // tick, a window that reads when shown. None of them tries the server, so none of them waits.
+    // Until the retry interval has passed, statements fail at once with that error: clicks and a
+    // window that reads when shown show it, the tick only says it in the status bar. None of them
+    // tries the server, so none of them waits.
     const qint64 bytesBefore = relay.receivedFromClients();
     m->Refresh1->trigger();
     runGuarded([m] { m->Timer1Timer(); });
     m->LastModified1->trigger();
-    QCOMPARE(f.dialogs.errors.size(), 5);
-    QCOMPARE(f.dialogs.errors.mid(2), QStringList(3, f.dialogs.errors[1]));
+    QCOMPARE(f.dialogs.errors.size(), 3);
+    QCOMPARE(f.dialogs.errors.mid(1), QStringList(2, f.dialogs.errors[0]));
     QCOMPARE(relay.accepted(), connectionsBefore + 1);
     QCOMPARE(relay.receivedFromClients(), bytesBefore);
+    QCOMPARE(m->StatusPanel0->text(), retrying);
     QVERIFY(QApplication::overrideCursor() == nullptr);
     f.windows->Recent_upd_form->hide();
 
@@ -560,10 +609,86 @@ void TestLogin::quietServerKeepsTheProgramResponsive()
     relay.resume();
     m->mySQLDatabase1.setTiming({.connectSeconds = 2, .readWriteSeconds = 2, .retrySeconds = 0});
     m->Timer1Timer();
+    QCOMPARE(m->StatusPanel0->text(), QString("Ready"));
     QCOMPARE(items(m->OnlineList), QStringList{"ADMIN"});
     m->Refresh1->trigger();
     m->LastModified1->trigger();
-    QCOMPARE(f.dialogs.takeErrors().size(), 5);
+    QCOMPARE(f.dialogs.takeErrors().size(), 3);
+}
+
+void TestLogin::droppedConnectionUnderAnIdleClient()
+{
+    ClientFixture f;
+    f.start();
+    f.writeSettings();
+    QVERIFY(f.login("ADMIN", "ADMIN"));
+    TVellumark* m = f.main();
+    m->Console1Click();
+    // The server drops the client's connection, as a restart does; the next tick meets the drop.
+    const QVariant client = f.db.scalar(
+        "select id from information_schema.processlist where db = database() and id <> connection_id()");
+    QVERIFY(client.isValid());
+    f.db.exec("kill connection " + client.toString());
+
+    m->Timer1Timer();
+    QVERIFY2(f.dialogs.messages.isEmpty(), qPrintable(f.dialogs.messages.join('\n')));
+    QCOMPARE(m->StatusPanel0->text(), QString("Connection to the database lost; retrying"));
+    const QString logged = f.windows->Log_Form->Memo1->toPlainText().split('\n').last();
+    QVERIFY2(logged.contains("connection", Qt::CaseInsensitive) || logged.contains("gone away"), qPrintable(logged));
+
+    // The next tick reconnects: the status bar is back to "Ready" and nobody was asked anything.
+    m->Timer1Timer();
+    QCOMPARE(m->StatusPanel0->text(), QString("Ready"));
+    QCOMPARE(items(m->OnlineList), QStringList{"ADMIN"});
+    QVERIFY(f.dialogs.messages.isEmpty());
+}
+
+void TestLogin::leavingClearsPresence_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Log Off") << "log off";
+    QTest::newRow("Exit") << "exit";
+    QTest::newRow("closing the main window") << "close";
+}
+
+void TestLogin::leavingClearsPresence()
+{
+    QFETCH(QString, how);
+    ClientFixture f;
+    f.addUser("BOB", "PW");
+    ProjectData data(f.db);
+    const int p = data.project("Plan", "ADMIN", {"ADMIN", "BOB"});
+    data.document(data.catagory(p, "Cat"), 2, "Doc");
+    f.start();
+    f.writeSettings();
+    QVERIFY(f.login("BOB", "PW"));
+    TVellumark* bob = f.main();
+    openDocument(bob, "Plan");
+    auto other = f.startAnother();
+    QVERIFY(ClientFixture::login(*other, "ADMIN", "ADMIN"));
+    TVellumark* admin = other->Vellumark;
+    openDocument(admin, "Plan");
+    QCOMPARE(items(admin->OnlineList), (QStringList{"ADMIN", "BOB"}));
+    QCOMPARE(admin->Label_AlsoOpenBy->text(), QString("Also open by: BOB"));
+
+    if (how == "log off") {
+        bob->Loggoff1->trigger();
+    }
+    else {
+        // Exit and closing end the program's run loop.
+        QTimer::singleShot(0, bob, [bob, how] { how == "exit" ? bob->ExitMenu->trigger() : void(bob->close()); });
+        QTimer timeout;
+        timeout.callOnTimeout([] { QCoreApplication::exit(1); });
+        timeout.start(10000);
+        QCOMPARE(QCoreApplication::exec(), 0);
+    }
+
+    // Gone at the other workstation's next tick, not minutes later.
+    admin->Timer1Timer();
+    QCOMPARE(items(admin->OnlineList), QStringList{"ADMIN"});
+    QVERIFY(admin->Label_AlsoOpenBy->isHidden());
+    QCOMPARE(f.db.scalar("select count(*) from open_documents where UserName = 'BOB'").toInt(), 0);
+    QVERIFY(f.dialogs.messages.isEmpty());
 }
 
 void TestLogin::settingsFileErrors()

@@ -3,6 +3,7 @@
 // tests share: finding outline nodes, reading lists and boxes, reading rows.
 
 #include "ClientFixture.h"
+#include "OutlineFind.h"
 #include "ProjectData.h"
 #include "app/TVellumark.h"
 
@@ -16,14 +17,6 @@
 inline void typeText(QWidget* field, const QString& text)
 {
     QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, text, Qt::NoModifier);
-}
-
-inline OutlineNode* findNode(const OutlineTree* tree, const QString& caption)
-{
-    for (OutlineNode* n = tree->rootNode(); n; n = OutlineTree::nextNode(n))
-        if (n->text(0) == caption)
-            return n;
-    return nullptr;
 }
 
 inline OutlineNode* findCatagory(const OutlineTree* tree, int catagoryID)

@@ -1,10 +1,14 @@
 // Deleting a category or a whole project: the rights, the question, every dependent row, all or
 // nothing.
+#include "DocumentSite.h"
 #include "ProjectFixture.h"
+#include "activity/TDialog_attach.h"
+#include "discussions/TDisc_Entry_Form.h"
 
 #include <QAction>
 #include <QFrame>
 #include <QLineEdit>
+#include <QTreeWidget>
 
 namespace {
 const QString DeleteCatagoryQuestion = "Are you sure you want to delete this catagory?";
@@ -72,7 +76,10 @@ private slots:
     void rights_data();
     void rights();
     void deleteCatagory();
+    void deleteCatagoryTakesTheSelectedNode();
     void deleteProject();
+    void openDocumentGoesWithTheProject_data();
+    void openDocumentGoesWithTheProject();
     void noProjectOpen();
     void failureHalfWayKeepsEverything_data();
     void failureHalfWayKeepsEverything();
@@ -149,6 +156,38 @@ void TestProjectDeletion::deleteCatagory()
     QVERIFY(s.m->Pan_Project_Overview->isVisibleTo(s.m));
 }
 
+void TestProjectDeletion::deleteCatagoryTakesTheSelectedNode()
+{
+    Projects s;
+    QVERIFY(s.login("ADMIN"));
+    s.choose("Plan");
+    s.select(findCatagory(s.m->ProjectTree, s.kept)); // shown first
+    OutlineNode* doomed = findCatagory(s.m->ProjectTree, s.doomed);
+    s.select(OutlineNode::from(doomed->child(0)));
+    typeText(s.m->Edit_RequireMentName, " renamed");
+    s.f.db.exec("create trigger refused before update on requirements for each row "
+                "signal sqlstate '45000' set message_text = 'save refused'");
+    s.select(doomed);
+    QCOMPARE(s.f.dialogs.takeErrors(), QStringList{"save refused\nYour changes are still in the editor and will be saved at the next try."});
+    // The highlight on Doomed while the panel still shows its document, and Kept was the last
+    // category shown.
+    {
+        const QSignalBlocker block(s.m->ProjectTree);
+        s.m->ProjectTree->setCurrentItem(doomed);
+    }
+    s.f.dialogs.yesNoAnswers = {true};
+    s.m->DeleteCatagory1->trigger();
+
+    QCOMPARE(s.f.dialogs.messages, (QStringList{"save refused\nYour changes are still in the editor and will be saved at the next try.", DeleteCatagoryQuestion}));
+    QCOMPARE(column(s.f.db, "select CatagoryName from catagories order by CatagoryID"),
+             (QStringList{"Kept", "Elsewhere"}));
+    QCOMPARE(documentRows(s.f.db), counts(4));
+    // The document in the panel went with its category: nothing of it is saved afterwards.
+    QCOMPARE(s.m->CurrentDocumentID, 0);
+    QCOMPARE(count(s.f.db, "select count(*) from activity_log"), 0);
+    QCOMPARE(describe(s.m->ProjectTree), (QStringList{"Plan", "    ...Kept", "    Top", "      Sub", "        Deep"}));
+}
+
 void TestProjectDeletion::deleteProject()
 {
     Projects s;
@@ -179,6 +218,64 @@ void TestProjectDeletion::deleteProject()
     s.m->DeleteProject1->trigger();
     QCOMPARE(s.f.dialogs.messages.size(), 1);
     QCOMPARE(count(s.f.db, "select count(*) from projects"), 1);
+}
+
+void TestProjectDeletion::openDocumentGoesWithTheProject_data()
+{
+    QTest::addColumn<bool>("asFiles");
+    QTest::newRow("bodies in the database") << false;
+    QTest::newRow("bodies as files") << true;
+}
+
+void TestProjectDeletion::openDocumentGoesWithTheProject()
+{
+    QFETCH(bool, asFiles);
+    DocumentSite s(asFiles);
+    const int doomed = s.data.document(s.chapters, 2, "Doomed");
+    s.storeBody(doomed, bodyWithText("Doomed body"));
+    s.f.db.exec("insert into req_messages (Subject, Name, msg, RequirementID, ProjectID) "
+                "values ('Question', 'BOB', 'm', :d, :p)",
+                {{"d", doomed}, {"p", s.project}});
+    s.f.db.exec(
+        "insert into msg_state (RequirementID, msgID, username, state) values (:d, last_insert_id(), 'ADMIN', 1)",
+        {{"d", doomed}});
+    const int next = s.data.document(s.data.catagory(s.data.project("Next", "ADMIN", {"ADMIN"}), "Its chapters"), 2,
+                                     "Next document");
+    s.storeBody(next, bodyWithText("Next body"));
+    const QStringList files = QDir(s.documentsDir).entryList(QDir::Files);
+    TVellumark* m = s.open();
+    QVERIFY(m);
+    QCOMPARE(m->ListBox1->count(), 1);
+
+    s.select(m, "Doomed");
+    QCOMPARE(m->DiscTree->topLevelItemCount(), 1);
+    typeInto(m->RichEdit1, " edited");
+    typeText(m->Edit_RequireMentName, " renamed");
+    m->AddReference1Click();
+    m->Button4Click();
+    s.f.dialogs.yesNoAnswers = {true};
+    m->DeleteProject1->trigger();
+
+    QCOMPARE(m->CurrentDocumentID, 0);
+    QCOMPARE(m->ListBox1->count(), 0);
+    QCOMPARE(m->DiscTree->topLevelItemCount(), 0);
+    QVERIFY(!s.f.windows->Dialog_attach->isVisible());
+    QVERIFY(!s.f.windows->Disc_Entry_Form->isVisible());
+
+    // The next project opens and its document loads; nothing of the deleted one is written.
+    m->Combo_projects->setCurrentIndex(m->Combo_projects->findText("Next"));
+    s.select(m, "Next document");
+    s.select(m, "  ...Its chapters");
+    s.select(m, "Next document");
+    QCOMPARE(m->Edit_RequireMentName->text(), QString("Next document"));
+    QCOMPARE(m->RichEdit1->toPlainText(), QString("Next body"));
+    QCOMPARE(s.f.dialogs.messages, QStringList{DeleteProjectQuestion});
+    QVERIFY(s.f.dialogs.unexpected.isEmpty());
+    QCOMPARE(count(s.f.db, "select count(*) from activity_log"), 0);
+    QCOMPARE(QDir(s.documentsDir).entryList(QDir::Files), files);
+    if (asFiles) // left in place by the deletion, as it was
+        QCOMPARE(readFile(s.bodyFile(doomed)), bodyWithText("Doomed body"));
+    QCOMPARE(column(s.f.db, "select RequirementName from requirements"), QStringList{"Next document"});
 }
 
 void TestProjectDeletion::noProjectOpen()

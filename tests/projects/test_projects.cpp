@@ -363,18 +363,25 @@ void TestProjects::managerWrittenOnlyWhenPicked()
     QCOMPARE(items(s.m->ProjectManager), (QStringList{"BOB", "CAROL"}));
     QLineEdit* typed = s.m->ProjectManager->lineEdit();
 
-    // Typing, an unknown name confirmed with Enter, an emptied box: none of it is a manager.
+    // A name that is no member's, or an emptied box, confirmed with Enter: refused with a word, and
+    // the stored manager is back in the box.
+    const QString refusal = "The project manager must be one of the project's members: choose one from the list.";
     typed->selectAll();
     QTest::keyClicks(typed, "ZED");
     QTest::keyClick(typed, Qt::Key_Return);
     QCOMPARE(stored(), QString("BOB"));
+    QCOMPARE(typed->text(), QString("BOB"));
     typed->selectAll();
     QTest::keyClick(typed, Qt::Key_Delete);
     QTest::keyClick(typed, Qt::Key_Return);
     QCOMPARE(stored(), QString("BOB"));
+    QCOMPARE(typed->text(), QString("BOB"));
+    QCOMPARE(s.f.dialogs.messages, QStringList(2, refusal));
     QVERIFY(s.m->IsProjectManager);
+    s.f.dialogs.messages.clear();
 
-    // Picking a member from the list hands the project over at once.
+    // A member's name typed and confirmed hands the project over at once, as a pick does.
+    typed->selectAll();
     QTest::keyClicks(typed, "carol");
     QTest::keyClick(typed, Qt::Key_Return);
     QCOMPARE(stored(), QString("CAROL"));

@@ -1,0 +1,19 @@
+#pragma once
+// The login check: the user's name and password against `users`, then the site's settings and what
+// the connection needs before anyone works with it.
+
+#include "login/Session.h"
+
+#include <QString>
+#include <optional>
+
+class Database;
+
+inline const QString LoginRefusedText = QStringLiteral("Invalid User Name or Password. Try Again");
+inline const QString NoSiteSettingsText = QStringLiteral("Cannot retrieve Global Settings");
+
+// The session of the user, or nothing with the reason in *refusal (one of the texts above). A role
+// is known once the password matched, even when the login is refused after that: *verifiedRole
+// receives it. Database errors are thrown.
+std::optional<Session> checkLogin(Database& db, const QString& userName, const QString& password, QString* refusal,
+                                  QString* verifiedRole = nullptr);

@@ -1,0 +1,45 @@
+// The main window's side of the login: the session it works with, presence, the timer and the navigator.
+#include "app/TVellumark.h"
+#include "db/Errors.h"
+#include "login/LoginCheck.h"
+#include "login/StoredPasswords.h"
+#include "platform/Dialogs.h"
+#include "platform/HourglassCursor.h"
+
+#include <QFrame>
+#include <QTimer>
+
+bool TVellumark::CheckLogin(const QString& userName, const QString& password)
+{
+    HourglassCursor hourglass;
+    QString refusal;
+    // The role is taken as soon as the password matched, as the window always did.
+    const std::optional<Session> started = checkLogin(mySQLDatabase1, userName, password, &refusal, &CurrentRole);
+    if (!started) {
+        // The login window answers a wrong name or password itself.
+        if (refusal != LoginRefusedText)
+            Dialogs::instance().showMessage(refusal);
+        return false;
+    }
+    // Only now is the name used: presence stamps the user who logged in and nobody else.
+    session = *started;
+    LogStatus("Logged IN");
+    if (CurrentRole == "ADMIN") {
+        // Dormant accounts of an older installation would keep their passwords in the clear for ever.
+        // The login goes on if this fails; the next administrator login tries again.
+        try {
+            const int converted = hashPlainPasswords(mySQLDatabase1);
+            if (converted > 0)
+                LogStatus(QStringLiteral("Passwords stored in the clear replaced by their hashes: %1").arg(converted));
+        }
+        catch (const AppError& e) {
+            Dialogs::instance().showMessage("The passwords stored in the clear could not be replaced by their hashes "
+                                            "(the next administrator login tries again):\n" +
+                                            e.text());
+        }
+    }
+    RefreshPresence();
+    Timer1->start();
+    pan_Navigator->show();
+    return true;
+}

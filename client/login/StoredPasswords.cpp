@@ -1,0 +1,40 @@
+#include "login/StoredPasswords.h"
+
+#include "db/Query.h"
+#include "db/Transaction.h"
+#include "login/PasswordHash.h"
+
+#include <QList>
+
+int hashPlainPasswords(Database& db)
+{
+    struct Plain {
+        QString name, stored, hash;
+    };
+    QList<Plain> plain;
+    {
+        Query q(db, "select UserName, password from users where password not like '$argon2%'");
+        q.open();
+        for (; !q.eof(); q.next())
+            if (!PasswordHash::isHash(q.text("password")))
+                plain.append({q.text("UserName"), q.text("password"), {}});
+    }
+    if (plain.isEmpty())
+        return 0;
+    // Hashing takes a moment per password: done before any row is locked.
+    for (Plain& p : plain)
+        p.hash = PasswordHash::hash(p.stored);
+    int replaced = 0;
+    Transaction t(db);
+    for (const Plain& p : plain) {
+        // A password changed since it was read (by Set Password, or the user's own login) stays.
+        Query q(db, "update users set password = :hash where UserName = :UserName and password = :stored");
+        q.bindText("hash", p.hash);
+        q.bindText("UserName", p.name);
+        q.bindText("stored", p.stored);
+        q.exec();
+        replaced += q.rowsAffected();
+    }
+    t.commit();
+    return replaced;
+}

@@ -1,0 +1,54 @@
+#pragma once
+// The bodies of a list of documents, and who owns each and when it was last saved, read in few
+// statements: the facts of all the documents together, then the bodies in batches of about
+// BatchBytes, in the order of the list.
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <optional>
+
+class Database;
+
+// Where bodies are kept: the central database, or one file per document in `folder`.
+struct BodyStore {
+    bool asFiles = false;
+    QString folder;
+
+    // The body file of a document in the folder store.
+    QString filePath(int requirementID) const;
+};
+
+class PdfBodies {
+public:
+    static constexpr qint64 BatchBytes = 8'000'000;
+    static constexpr int KeysPerStatement = 999;
+
+    // Reads the facts of every document of `ids`. Throws DatabaseError.
+    PdfBodies(Database& db, const BodyStore& store, const QList<int>& ids);
+
+    struct Facts {
+        bool exists = false; // the document's row is still there
+        QString owner;
+        QDateTime saved; // invalid when not known
+    };
+    Facts facts(int requirementID) const { return m_facts.value(requirementID); }
+
+    // The stored bytes of the document at `index` of the list, once; nullopt with the reason when
+    // there are none to be had. Throws DatabaseError.
+    std::optional<QByteArray> take(int index, QString* reason);
+
+private:
+    void readFacts();
+    void fetchBatch(int from);
+
+    Database& m_db;
+    BodyStore m_store;
+    QList<int> m_ids;
+    QHash<int, Facts> m_facts;
+    QHash<int, int> m_objectOf;   // RequirementID: ObjectID of its body row
+    QHash<int, qint64> m_bytesOf; // RequirementID: the size of that row's body
+    QHash<int, QByteArray> m_fetched;
+};

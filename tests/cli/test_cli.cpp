@@ -1,0 +1,48 @@
+// vmark's argument handling, run in-process on buffered streams.
+#include "Cli.h"
+
+#include <QTextStream>
+#include <QtTest>
+
+class TestCli : public QObject {
+    Q_OBJECT
+private slots:
+    void arguments_data();
+    void arguments();
+};
+
+void TestCli::arguments_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("out"); // the start of standard output
+    QTest::addColumn<QString>("err"); // the start of standard error
+    QTest::newRow("help") << QStringList{"--help"} << 0 << "Usage: vmark COMMAND"
+                          << "";
+    QTest::newRow("short help") << QStringList{"-h"} << 0 << "Usage: vmark COMMAND"
+                                << "";
+    QTest::newRow("nothing") << QStringList{} << 2 << ""
+                             << "Usage: vmark COMMAND";
+    QTest::newRow("unknown command") << QStringList{"frobnicate", "--help"} << 2 << ""
+                                     << "vmark: unknown command 'frobnicate'\nRun 'vmark --help' for the commands.\n";
+    QTest::newRow("unknown option") << QStringList{"--frobnicate"} << 2 << ""
+                                    << "vmark: unknown option '--frobnicate'\n";
+}
+
+void TestCli::arguments()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+    QString outText, errText;
+    {
+        QTextStream o(&outText), e(&errText);
+        QCOMPARE(Cli::run(arguments, o, e), exitCode);
+    }
+    QVERIFY2(out.isEmpty() ? outText.isEmpty() : outText.startsWith(out), qPrintable(outText));
+    QVERIFY2(err.isEmpty() ? errText.isEmpty() : errText.startsWith(err), qPrintable(errText));
+}
+
+QTEST_GUILESS_MAIN(TestCli)
+#include "test_cli.moc"
