@@ -38,7 +38,8 @@ void TestCli::arguments()
     QString outText, errText;
     {
         QTextStream o(&outText), e(&errText);
-        QCOMPARE(Cli::run(arguments, o, e), exitCode);
+        Cli::Io io{o, e, [] { return std::optional<QString>(); }};
+        QCOMPARE(Cli::run(arguments, io), exitCode);
     }
     QVERIFY2(out.isEmpty() ? outText.isEmpty() : outText.startsWith(out), qPrintable(outText));
     QVERIFY2(err.isEmpty() ? errText.isEmpty() : errText.startsWith(err), qPrintable(errText));

@@ -1,0 +1,5 @@
+#pragma once
+// The subcommands, each defined in a file of its own. A new one is declared here and listed in
+// commands() (Commands.cpp).
+
+#include "Cli.h"
