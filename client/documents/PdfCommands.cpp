@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <algorithm>
 
 namespace {
 // The first status panel while the PDF is written; "Ready" again if the export stops on an error.
@@ -167,19 +168,9 @@ void PdfCommands::ProjectDocumentPdf1Click()
     if (path.isEmpty())
         return;
 
-    QList<ProjectPdf::Node> outline;
-    int documents = 0;
-    for (const OutlineNode* n = root; n; n = OutlineTree::nextNode(n)) {
-        const int level = n->level();
-        if (level == 1) {
-            const TProjRec* rec = n->projRec();
-            outline.append(ProjectPdf::Node{1, rec ? rec->CatagoryName : n->text(0).trimmed(), 0});
-        }
-        else if (const TReqRec* rec = n->reqRec(); rec && level >= 2) {
-            outline.append(ProjectPdf::Node{level, rec->RequirementName, rec->RequirementID});
-            ++documents;
-        }
-    }
+    const QList<ProjectPdf::Node> outline = ProjectPdf::nodesOf(m.ProjectTree->outline());
+    const int documents =
+        int(std::count_if(outline.begin(), outline.end(), [](const ProjectPdf::Node& n) { return n.depth >= 2; }));
 
     StatusLine status(m.StatusPanel0);
     status.show(QStringLiteral("Writing the PDF..."));

@@ -191,10 +191,6 @@ QStringList TVellumark::KeepEarlierVersion(const History::DocumentRow& row)
 {
     const QString id = QString::number(CurrentDocumentID);
     QStringList notices;
-    if (!DocumentsAsFiles && row.objectID == 0)
-        // The update counts changed rows only, so the save's select is what tells a missing body row.
-        throw DatabaseError("The document's text could not be stored: the central database holds no text "
-                            "for this document.");
     const bool replacesAnother = !row.bodySavedBy.isEmpty() && row.bodySavedBy.toUpper() != CurrentUser.toUpper() &&
                                  (row.bodySavedBy != LoadedBodySavedBy || row.bodySaved != LoadedBodySaved);
 

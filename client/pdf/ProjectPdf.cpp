@@ -45,6 +45,22 @@ QString noteFor(const PdfBodies::Facts& facts)
 }
 } // namespace
 
+QList<ProjectPdf::Node> ProjectPdf::nodesOf(const ProjectOutline& outline)
+{
+    QList<Node> nodes;
+    nodes.reserve(outline.items.size());
+    for (const OutlineItem& item : outline.items) {
+        if (item.level == 1) {
+            const TProjRec* rec = item.projRec();
+            nodes.append(Node{1, rec ? rec->CatagoryName : QString(), 0});
+        }
+        else if (const TReqRec* rec = item.reqRec(); rec && item.level >= 2) {
+            nodes.append(Node{item.level, rec->RequirementName, rec->RequirementID});
+        }
+    }
+    return nodes;
+}
+
 ProjectPdf::Result ProjectPdf::write(const ProjectPdfInfo& project, const QList<Node>& outline, const Options& options,
                                      QIODevice* out, const Progress& progress)
 {

@@ -9,6 +9,7 @@
 // thread.
 
 #include "pdf/PdfBodies.h"
+#include "workspace/OutlineReader.h"
 
 #include <QDateTime>
 #include <QList>
@@ -40,6 +41,10 @@ public:
         QString title;
         int requirementID = 0; // documents only
     };
+    // The outline's categories and documents below the project; a category item without its record
+    // (as a window's node may be) keeps its place with an empty title.
+    static QList<Node> nodesOf(const ProjectOutline& outline);
+
     struct Options {
         QString madeBy;
         QDateTime madeAt;

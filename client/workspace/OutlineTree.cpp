@@ -226,6 +226,16 @@ ProjectOutline OutlineTree::outline() const
     return out;
 }
 
+OutlineNode* OutlineTree::documentNode(int requirementID) const
+{
+    for (OutlineNode* node = rootNode(); node; node = nextNode(node)) {
+        const TReqRec* doc = node->reqRec();
+        if (doc && doc->RequirementID == requirementID && node->level() >= 2)
+            return node;
+    }
+    return nullptr;
+}
+
 int OutlineTree::rowUnder(const QTreeWidgetItem* parent, const QTreeWidgetItem* item)
 {
     const OutlineNode* node = OutlineNode::from(item);

@@ -110,13 +110,9 @@ void TVellumark::GoToDocument(const QString& projectName, int requirementID)
         }
         Combo_projectsChange();
     }
-    for (OutlineNode* node = ProjectTree->rootNode(); node; node = OutlineTree::nextNode(node)) {
-        const TReqRec* doc = node->reqRec();
-        if (doc && doc->RequirementID == requirementID && node->level() >= 2) {
-            ProjectTree->setFocus();
-            ProjectTree->setCurrentItem(node);
-            ProjectTree->scrollToItem(node);
-            return;
-        }
+    if (OutlineNode* node = ProjectTree->documentNode(requirementID)) {
+        ProjectTree->setFocus();
+        ProjectTree->setCurrentItem(node);
+        ProjectTree->scrollToItem(node);
     }
 }
