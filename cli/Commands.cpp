@@ -4,7 +4,9 @@ namespace Cli {
 
 const QList<Command>& commands()
 {
-    static const QList<Command> list{};
+    static const QList<Command> list{
+        pdfCommand(),
+    };
     return list;
 }
 

@@ -3,3 +3,9 @@
 // commands() (Commands.cpp).
 
 #include "Cli.h"
+
+namespace Cli {
+
+Command pdfCommand(); // PdfCommand.cpp
+
+} // namespace Cli

@@ -66,6 +66,22 @@ StoredBody DocumentStore::readBody(int requirementID)
     return out;
 }
 
+int DocumentStore::projectOf(int requirementID)
+{
+    // Documents under a category have Level 2 and their ParentID is the category's; deeper ones
+    // name their parent document. One statement climbs the whole chain; the depth bound keeps a
+    // damaged chain that loops from running on.
+    Query q(m_db, "with recursive up (ParentID, Level, Depth) as ("
+                  "select ParentID, Level, 0 from requirements where RequirementID = " +
+                      QString::number(requirementID) +
+                      " union all select r.ParentID, r.Level, up.Depth + 1 from requirements r join up on "
+                      "r.RequirementID = up.ParentID where up.Level > 2 and up.Depth < 10000) "
+                      "select c.ProjectID from up join catagories c on c.CatagoryID = up.ParentID where up.Level = 2 "
+                      "limit 1");
+    q.open();
+    return q.eof() ? 0 : int(q.integer("ProjectID"));
+}
+
 std::optional<History::DocumentRow> DocumentStore::lockDocument(int requirementID)
 {
     const QString id = QString::number(requirementID);

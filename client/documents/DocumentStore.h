@@ -49,6 +49,9 @@ public:
     // Throws ConversionError on a NULL in a shown column.
     std::optional<StoredDocument> readDocument(int requirementID);
     StoredBody readBody(int requirementID);
+    // The project a document belongs to, found up its chain of parent documents to its category; 0
+    // when the document or a link of that chain is gone.
+    int projectOf(int requirementID);
 
     // --- Saving: each of these runs in the caller's transaction.
     // Locks the document's row and its body row until the transaction ends, so that two saves of one
