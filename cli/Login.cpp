@@ -10,9 +10,9 @@
 namespace Cli {
 
 const char LoginOptionsHelp[] =
-    "  --user NAME    the Vellumark user to log in as; the password comes from the environment\n"
-    "                 variable VELLUMARK_PASSWORD, or is asked for\n"
-    "  --config FILE  the connection settings (default: defaults.cfg in the current folder)\n";
+    "  --user NAME        the Vellumark user to log in as; the password comes from the environment\n"
+    "                     variable VELLUMARK_PASSWORD, or is asked for\n"
+    "  --config FILE      the connection settings (default: defaults.cfg in the current folder)\n";
 
 namespace {
 // Takes `--name VALUE` or `--name=VALUE` from the arguments into *value.

@@ -18,7 +18,7 @@ struct LoginOptions {
     QString user;
 };
 
-// The lines a command's --help shows for the options below.
+// The lines a command's --help shows for the options below; their text starts in column 22.
 extern const char LoginOptionsHelp[];
 
 // Takes "--config FILE" and "--user NAME" (also "--config=FILE", "--user=NAME") out of the
