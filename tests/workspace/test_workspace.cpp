@@ -77,6 +77,21 @@ bool imageHasInk(const QPixmap& p)
                 return true;
     return false;
 }
+
+// Collects what a widget repaints.
+class PaintRecorder : public QObject {
+public:
+    explicit PaintRecorder(QWidget* w) { w->installEventFilter(this); }
+    QRegion painted;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint)
+            painted += static_cast<QPaintEvent*>(e)->region();
+        return false;
+    }
+};
 } // namespace
 
 class TestWorkspace : public QObject {
@@ -101,6 +116,7 @@ private slots:
     void projectPanelRights();
     void hitTestTellsNodePartsApart();
     void imageListsHoldEveryPictureInUse();
+    void highlightLeavesTheWholeRow();
 };
 
 void TestWorkspace::projectList_data()
@@ -707,6 +723,35 @@ void TestWorkspace::imageListsHoldEveryPictureInUse()
     }
     QCOMPARE(m->PageControl_Project->tabIcon(0).pixmap(16).toImage(), m->ImageList1.pixmap(8).toImage());
     QCOMPARE(m->Tab_Control->tabIcon(2).pixmap(16).toImage(), m->ImageList1.pixmap(10).toImage());
+}
+
+void TestWorkspace::highlightLeavesTheWholeRow()
+{
+    ClientFixture f;
+    ProjectData data(f.db);
+    const int p = data.project("Plan");
+    data.catagory(p, "Cat");
+    data.catagory(p, "Dog");
+    f.start();
+    f.writeSettings();
+    QVERIFY(f.login("ADMIN", "ADMIN"));
+    TVellumark* m = f.main();
+    choose(m, "Plan");
+    OutlineTree* tree = m->ProjectTree;
+    m->resize(1200, 800); // the outline far wider than its labels
+    QVERIFY(QTest::qWaitForWindowExposed(m));
+    OutlineNode* cat = findNode(tree, "  ...Cat");
+    tree->setCurrentItem(cat);
+    QCoreApplication::processEvents();
+    QVERIFY(tree->nodeRects(cat).label.right() < tree->viewport()->width() / 2);
+
+    // The highlight runs across the row; whatever takes it away must repaint all of it.
+    const QRect row = tree->nodeRects(cat).row;
+    PaintRecorder recorder(tree->viewport());
+    tree->setCurrentItem(findNode(tree, "  ...Dog"));
+    QCoreApplication::processEvents();
+    QVERIFY((QRegion(row) - recorder.painted).isEmpty());
+    QVERIFY(f.dialogs.messages.isEmpty());
 }
 
 QTEST_MAIN(TestWorkspace)
