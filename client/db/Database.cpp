@@ -130,14 +130,17 @@ void Database::ensureConnected()
     if (m_inTransaction)
         throw DatabaseError("The connection to the database was lost; the change was not stored.");
     // Each attempt may wait the whole connect timeout for an unreachable server.
-    if (m_reopenFailed && !m_retryAllowed)
+    if (m_reopenFailed && m_reopenWaited && !m_retryAllowed)
         throw DatabaseError(m_reopenError, m_reopenCode);
     m_retryAllowed = false;
     m_db.close();
     applySettings();
+    QElapsedTimer attempt;
+    attempt.start();
     if (!m_db.open()) {
         const QSqlError e = m_db.lastError();
         m_reopenFailed = true;
+        m_reopenWaited = attempt.elapsed() >= m_timing.quickFailureMilliseconds;
         m_reopenError = sqlErrorText(e);
         m_reopenCode = e.nativeErrorCode().toInt();
         m_sinceReopenFailed.start();
