@@ -6,6 +6,7 @@
 #include "ProjectData.h"
 #include "app/TVellumark.h"
 #include "db/Query.h"
+#include "richview/RichEditor.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -382,9 +383,27 @@ void TestWorkspace::refreshShowsChangesMadeElsewhere()
 
     QCOMPARE(describe(m->ProjectTree), (QStringList{"Plan", "    ...Cat", "    Added", "    Doc"}));
     QCOMPARE(findNode(m->ProjectTree, "Doc")->stateIndex(), 1);
-    // The panels stay as they were.
+    // The panels stay as they were, and so does the highlight.
     QVERIFY(m->Pan_Catagory->isVisibleTo(m));
     QVERIFY(!m->Pan_Project_Overview->isVisibleTo(m));
+    QCOMPARE(m->ProjectTree->currentNode(), findNode(m->ProjectTree, "  ...Cat"));
+
+    // A document with edits not yet written: it is neither saved nor loaded again, and its node,
+    // inside a category the rebuilt outline shows collapsed, is the highlighted one.
+    f.db.exec("insert into req_objects (RequirementID, Document) values (:d, '')", {{"d", d}});
+    m->ProjectTree->setCurrentItem(findNode(m->ProjectTree, "Doc"));
+    QTest::keyClicks(m->RichEdit1, "typed");
+    m->refreshlist1Click();
+    QVERIFY(m->Pan_Req_Panel->isVisibleTo(m));
+    OutlineNode* doc = findNode(m->ProjectTree, "Doc");
+    QCOMPARE(m->ProjectTree->currentNode(), doc);
+    QVERIFY(doc->parent()->isExpanded());
+    QVERIFY(m->RichEdit1->isModified());
+    QVERIFY(m->RichEdit1->toPlainText().contains("typed"));
+    QCOMPARE(f.db.scalar("select count(*) from activity_log").toInt(), 0);
+    m->ProjectTree->setCurrentItem(findNode(m->ProjectTree, "Added"));
+    QCOMPARE(f.db.scalar("select count(*) from activity_log where DocumentID = :d", {{"d", d}}).toInt(), 1);
+    QVERIFY(f.dialogs.messages.isEmpty());
 }
 
 void TestWorkspace::typedNameOpensOnEnterOrLeavingTheBox()
