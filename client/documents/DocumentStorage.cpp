@@ -113,6 +113,16 @@ void TVellumark::LoadDocument(OutlineNode* node)
         const QSignalBlocker block(Combo_Owner);
         Combo_Owner->setEditText(row->owner);
     }
+    else {
+        // Deleted on another workstation: the fields must not go on showing the document before,
+        // and with no owner the topic and owner stay closed.
+        Edit_RequireMentName->setText(QString());
+        Edit_Version->setText(QString());
+        Combo_STATUS->setEditText(QString());
+        Combo_Priority->setEditText(QString());
+        const QSignalBlocker block(Combo_Owner);
+        Combo_Owner->setEditText(QString());
+    }
     // A document whose row is gone is still looked up by its key: its body may be there.
     CurrentDocumentID = id;
     const QString ownerText = Combo_Owner->currentText();

@@ -309,6 +309,14 @@ void OutlineTree::mousePressEvent(QMouseEvent* e)
         setCurrentItem(current);
 }
 
+void OutlineTree::resizeEvent(QResizeEvent* e)
+{
+    // The column reaches at least to the right edge: the selected row is then one cell, and the view
+    // repaints all of it when the highlight moves (it repaints only the cells it knows of).
+    header()->setMinimumSectionSize(viewport()->width());
+    QTreeWidget::resizeEvent(e);
+}
+
 void OutlineTree::drawRow(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     QTreeWidget::drawRow(p, option, index);

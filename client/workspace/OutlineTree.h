@@ -96,6 +96,7 @@ public:
 
 protected:
     void mousePressEvent(QMouseEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
     void drawRow(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 private:
