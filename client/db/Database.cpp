@@ -198,9 +198,9 @@ void Database::ensureConnected()
     if (m_reopenFailed && m_reopenWaited && !m_retryAllowed)
         throw DatabaseError(m_reopenError, m_reopenCode);
     m_retryAllowed = false;
-    // The other nodes first: the one that dropped us is the likeliest to be down.
-    QElapsedTimer attempt;
+    QElapsedTimer attempt; // over every node tried: one that did not answer makes the user wait
     attempt.start();
+    // The other nodes first: the one that dropped us is the likeliest to be down.
     if (!connectFrom(m_current + 1, &m_reopenError, &m_reopenCode)) {
         m_reopenFailed = true;
         m_reopenWaited = attempt.elapsed() >= m_timing.quickFailureMilliseconds;

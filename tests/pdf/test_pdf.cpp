@@ -71,7 +71,7 @@ QString flat(const QString& text)
     return text.simplified();
 }
 
-const QByteArray Damaged("VMBD\x01\x00 not a body at all", 26);
+const QByteArray Damaged = QByteArrayLiteral("VMBD\x01\x00 not a body at all");
 
 // A project of categories, documents and sub-documents to four levels, written straight into the
 // database with its outline as the window would hold it.
