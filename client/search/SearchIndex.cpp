@@ -376,10 +376,12 @@ void IndexWriter::putAll(const QList<IndexedText>& items)
                           .arg(it.projectID)
                           .arg(it.documentID)
                           .arg(stampSource(it)));
-        q.bindText("Title", it.title.left(255));
-        q.bindText("Tokens", streams[k]);
+        // A null text would be bound as NULL.
+        auto text = [](const QString& s) { return s.isNull() ? QStringLiteral("") : s; };
+        q.bindText("Title", text(it.title.left(255)));
+        q.bindText("Tokens", text(streams[k]));
         // Messages keep their text in their own row; a document's body is kept for snippets.
-        q.bindText("Body", it.kind == Kind::Document ? it.text : QString());
+        q.bindText("Body", text(it.kind == Kind::Document ? it.text : QString()));
         q.exec();
     }
     transaction.commit();

@@ -107,22 +107,31 @@ SearchOutcome Searcher::run(const SearchQuery& query, int limit)
     const QList<TermPlan> plans = planOf(query);
     const bool admin = Rights::isAdministrator(m_session);
 
-    // The projects the user may see, and the one the query names.
+    // The projects the user may see, the one the query names, and about how many things are indexed
+    // (the server's estimate: it weighs words by how rare they are).
     QSet<int> visible, named;
-    if (!admin || !query.project.isEmpty()) {
-        QStringList parts;
+    double things = 1;
+    {
+        QStringList parts{QStringLiteral("select 3 as Source, coalesce(max(table_rows), 1) as ProjectID from "
+                                         "information_schema.tables where table_schema = database() and "
+                                         "lower(table_name) = 'search_entries'")};
         if (!admin)
             parts << QStringLiteral("select 1 as Source, ProjectID from projectmembers where UserName = :user");
         if (!query.project.isEmpty())
-            parts << QStringLiteral("select 2, ProjectID from projects where ProjectName = :project");
+            parts << QStringLiteral("select 2 as Source, ProjectID from projects where ProjectName = :project");
         Query q(m_db, parts.join(QLatin1String(" union all ")));
         if (!admin)
             q.bindText("user", m_session.user);
         if (!query.project.isEmpty())
             q.bindText("project", query.project);
         q.open();
-        for (; !q.eof(); q.next())
-            (q.integer("Source") == 1 ? visible : named).insert(int(q.integer("ProjectID")));
+        for (; !q.eof(); q.next()) {
+            const qint64 source = q.integer("Source");
+            if (source == 3)
+                things = double(std::max<qint64>(q.integer("ProjectID"), 1));
+            else
+                (source == 1 ? visible : named).insert(int(q.integer("ProjectID")));
+        }
         if (!query.project.isEmpty() && named.isEmpty()) {
             outcome.problem = QStringLiteral("No project is named \"%1\".").arg(query.project);
             return outcome;
@@ -242,7 +251,8 @@ SearchOutcome Searcher::run(const SearchQuery& query, int limit)
                         all = false;
                         continue;
                     }
-                    const double idf = std::log(1.0 + 100000.0 / double(std::max<qsizetype>(keyHits[k].size(), 1)));
+                    const double df = double(std::max<qsizetype>(keyHits[k].size(), 1));
+                    const double idf = std::log(1.0 + std::max(things, df) / df);
                     planScore += idf * (1.0 + std::log(double(std::max(hit->count, 1))) + (hit->inTitle ? 5.0 : 0.0));
                 }
                 if (plans[pi].exclude)
@@ -318,10 +328,10 @@ SearchOutcome Searcher::run(const SearchQuery& query, int limit)
             parts << sql;
         }
         if (byKind.contains(2)) {
-            QString sql = "select 2, e.ItemID, e.ProjectID, m.RequirementID, m.Subject, m.Name, m.created, 0, "
-                          "m.RequirementID, " +
+            QString sql = "select 2 as Kind, e.ItemID, e.ProjectID, m.RequirementID as DocumentID, m.Subject as Title, "
+                          "m.Name as Who, m.created as Stamp, 0 as Level, m.RequirementID as ParentID, " +
                           excerpt(QStringLiteral("m.msg")) +
-                          " from search_entries e join req_messages m on m.msgID = e.ItemID where e.Kind = 2 and "
+                          " as Excerpt from search_entries e join req_messages m on m.msgID = e.ItemID where e.Kind = 2 and "
                           "e.ItemID in (" +
                           keyList(byKind[2]) +
                           ") and exists (select 1 from msg_state s where s.msgID = m.msgID and s.username = :user)";
@@ -331,15 +341,16 @@ SearchOutcome Searcher::run(const SearchQuery& query, int limit)
         }
         // Names have no saver; a category has no date and no owner.
         if (byKind.contains(3) && !rowFilters) {
-            QString sql = "select 3, e.ItemID, e.ProjectID, 0, c.CatagoryName, '', null, 1, 0, '' from search_entries e "
+            QString sql = "select 3 as Kind, e.ItemID, e.ProjectID, 0 as DocumentID, c.CatagoryName as Title, '' as Who, "
+                          "null as Stamp, 1 as Level, 0 as ParentID, '' as Excerpt from search_entries e "
                           "join catagories c on c.CatagoryID = e.ItemID where e.Kind = 3 and e.ItemID in (" +
                           keyList(byKind[3]) + ")";
             streamChecks(sql);
             parts << sql;
         }
         if (byKind.contains(4) && query.savedBy.isEmpty()) {
-            QString sql = "select 4, e.ItemID, e.ProjectID, 0, p.ProjectName, p.ProjectManager, p.createdate, 0, 0, '' "
-                          "from search_entries e join projects p on p.ProjectID = e.ItemID where e.Kind = 4 and "
+            QString sql = "select 4 as Kind, e.ItemID, e.ProjectID, 0 as DocumentID, p.ProjectName as Title, "
+                          "p.ProjectManager as Who, p.createdate as Stamp, 0 as Level, 0 as ParentID, '' as Excerpt from search_entries e join projects p on p.ProjectID = e.ItemID where e.Kind = 4 and "
                           "e.ItemID in (" +
                           keyList(byKind[4]) + ")";
             streamChecks(sql);
@@ -441,7 +452,7 @@ SearchOutcome Searcher::run(const SearchQuery& query, int limit)
             parts << "select 1 as Source, CatagoryID as ID, CatagoryName as Name from catagories where CatagoryID in (" +
                          keyList(categories.values()) + ")";
         if (!projects.isEmpty())
-            parts << "select 2, ProjectID, ProjectName from projects where ProjectID in (" +
+            parts << "select 2 as Source, ProjectID as ID, ProjectName as Name from projects where ProjectID in (" +
                          keyList(projects.values()) + ")";
         if (!parts.isEmpty()) {
             Query q(m_db, parts.join(QLatin1String(" union all ")));

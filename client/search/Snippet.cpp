@@ -128,7 +128,9 @@ Snippet SnippetMatcher::snippet(const QString& text, int words) const
     }
 
     // The text of the window on one line, and where each of its characters went.
-    const qsizetype a = units[best].start, b = units[bestEnd - 1].end;
+    // At either end of the text the window takes what stands there (a full stop, say).
+    const qsizetype a = best == 0 ? 0 : units[best].start;
+    const qsizetype b = bestEnd == units.size() ? text.size() : units[bestEnd - 1].end;
     QList<qsizetype> at(b - a + 1, 0);
     QString line;
     if (best > 0)
