@@ -44,8 +44,12 @@ struct AppWindows;
 class DiscNode;
 class MessageThreads;
 class PdfCommands;
+class SearchCommands;
 namespace History {
 struct DocumentRow;
+}
+namespace Search {
+class IndexWriter;
 }
 
 class TVellumark : public QMainWindow {
@@ -459,6 +463,12 @@ public:
     void Delete2Click();
     void ListView1DblClick();
     void StructuredProjectDocument1Click();
+
+    // --- Search (client/search) ---
+    // The index writer on the one connection: each write path calls it once, in its transaction.
+    Search::IndexWriter searchIndex();
+    // The search box, results and find bar.
+    SearchCommands* SearchUi = nullptr;
 
 protected:
     void closeEvent(QCloseEvent* e) override;

@@ -10,6 +10,8 @@
 #include "platform/Dialogs.h"
 #include "platform/HourglassCursor.h"
 #include "richview/RichEditor.h"
+#include "search/SearchCommands.h"
+#include "search/SearchIndex.h"
 #include "richview/Ruler.h"
 
 #include <QComboBox>
@@ -74,6 +76,8 @@ void TVellumark::ClearLoadedDocument()
 {
     // Nothing shown may be edited, saved, restored or replied to under the key of another document.
     CurrentDocumentID = 0;
+    if (SearchUi)
+        SearchUi->forgetDocument();
     RichEdit1->setEnabled(false);
     RichEdit1->clear();
     RichEdit1->setModified(false);
@@ -269,6 +273,8 @@ try {
                     storeBodyRow(body);
                 }
             }
+            searchIndex().documentSaved(CurrentDocumentID, CurrentProjectID, Edit_RequireMentName->text(),
+                                        bodyChanged ? &body : nullptr);
             transaction.commit();
         }
     }

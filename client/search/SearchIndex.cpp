@@ -469,6 +469,16 @@ void IndexWriter::projectSaved(int projectID, const QString& name)
     put({Kind::Project, projectID, projectID, 0, name, {}});
 }
 
+void IndexWriter::projectCreated(int projectID, const QString& name)
+{
+    QList<IndexedText> items{{Kind::Project, projectID, projectID, 0, name, {}}};
+    Query q(m_db, "select CatagoryID, CatagoryName from catagories where ProjectID = " + QString::number(projectID));
+    q.open();
+    for (; !q.eof(); q.next())
+        items.append({Kind::Category, int(q.integer("CatagoryID")), projectID, 0, q.text("CatagoryName"), {}});
+    putAll(items);
+}
+
 void IndexWriter::documentsDeleted(const QList<int>& documentIDs)
 {
     if (documentIDs.isEmpty())
@@ -485,6 +495,12 @@ void IndexWriter::categoryDeleted(int catagoryID, const QList<int>& documentIDs)
     removeWhere(QStringLiteral("Kind = 3 and ItemID = %1").arg(catagoryID));
     documentsDeleted(documentIDs);
     transaction.commit();
+}
+
+void IndexWriter::remove(Kind kind, const QList<int>& ids)
+{
+    for (qsizetype from = 0; from < ids.size(); from += RowsPerStatement)
+        removeWhere(QStringLiteral("Kind = %1 and ItemID in (%2)").arg(int(kind)).arg(keyList(ids.mid(from, RowsPerStatement))));
 }
 
 void IndexWriter::projectDeleted(int projectID)

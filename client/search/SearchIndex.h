@@ -78,12 +78,16 @@ public:
     void messagePosted(int msgID, int projectID, int documentID, const QString& subject, const QString& text);
     void categorySaved(int catagoryID, int projectID, const QString& name);
     void projectSaved(int projectID, const QString& name);
+    // A new project with the categories it was made with.
+    void projectCreated(int projectID, const QString& name);
     // Documents deleted, with their messages.
     void documentsDeleted(const QList<int>& documentIDs);
     // A category deleted with its documents (and their messages).
     void categoryDeleted(int catagoryID, const QList<int>& documentIDs);
     // A project deleted with everything in it.
     void projectDeleted(int projectID);
+    // Things of one kind whose rows are gone.
+    void remove(Kind kind, const QList<int>& ids);
 
     // Writes what the index holds of one thing, replacing what it held before.
     void put(const IndexedText& item);

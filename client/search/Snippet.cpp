@@ -29,15 +29,7 @@ bool SnippetMatcher::matchesWord(const QString& folded) const
                        [&](const QString& p) { return folded.startsWith(p); });
 }
 
-namespace {
-struct Unit {
-    qsizetype start, end;
-    double weight;
-    bool matched;
-};
-} // namespace
-
-Snippet SnippetMatcher::snippet(const QString& text, int words) const
+QList<SnippetMatcher::Unit> SnippetMatcher::units(const QString& text) const
 {
     QList<Unit> units;
     for (const Piece& p : pieces(text)) {
@@ -71,6 +63,26 @@ Snippet SnippetMatcher::snippet(const QString& text, int words) const
                     chars[from[k]].matched = true;
         units += chars;
     }
+    return units;
+}
+
+QList<Snippet::Mark> SnippetMatcher::marks(const QString& text) const
+{
+    QList<Snippet::Mark> out;
+    for (const Unit& u : units(text)) {
+        if (!u.matched)
+            continue;
+        if (!out.isEmpty() && out.last().start + out.last().length == u.start)
+            out.last().length += u.end - u.start;
+        else
+            out.append({u.start, u.end - u.start});
+    }
+    return out;
+}
+
+Snippet SnippetMatcher::snippet(const QString& text, int words) const
+{
+    const QList<Unit> units = this->units(text);
     Snippet out;
     if (units.isEmpty())
         return out;

@@ -28,8 +28,17 @@ class SnippetMatcher {
 public:
     explicit SnippetMatcher(const SearchQuery& query);
     Snippet snippet(const QString& text, int words = SnippetWords) const;
+    // Every place in the text that the query's words match (start and length in the text).
+    QList<Snippet::Mark> marks(const QString& text) const;
 
 private:
+    // A word of the text, or a CJK character (two make about a word).
+    struct Unit {
+        qsizetype start, end;
+        double weight;
+        bool matched;
+    };
+    QList<Unit> units(const QString& text) const;
     bool matchesWord(const QString& folded) const;
 
     QStringList m_words;    // whole words

@@ -220,6 +220,49 @@ QList<Piece> streamPieces(QStringView stream)
     return out;
 }
 
+FoldedText foldText(QStringView text)
+{
+    FoldedText out;
+    out.text.reserve(text.size());
+    forEachCodePoint(text, [&](char32_t c, qsizetype i, qsizetype n) {
+        QString f;
+        if (classify(c) == CharClass::Cjk) {
+            f = foldCjk(c);
+        }
+        else if (isMark(c)) {
+            return; // an accent on its own
+        }
+        else {
+            const QString d = fromCodePoint(c).normalized(QString::NormalizationForm_KD);
+            forEachCodePoint(d, [&](char32_t k, qsizetype at, qsizetype len) {
+                if (!isMark(k))
+                    f += QStringView(d).mid(at, len);
+            });
+            f = f.toCaseFolded();
+            f.replace(QChar(0x00DF), QLatin1String("ss")).replace(QChar(0x1E9E), QLatin1String("ss"));
+        }
+        for (qsizetype k = 0; k < f.size(); ++k) {
+            out.from << i;
+            out.to << i + n;
+        }
+        out.text += f;
+    });
+    return out;
+}
+
+QList<QPair<qsizetype, qsizetype>> findFolded(const FoldedText& text, QStringView needle)
+{
+    QList<QPair<qsizetype, qsizetype>> out;
+    const QString folded = foldText(needle).text;
+    if (folded.isEmpty())
+        return out;
+    for (qsizetype at = text.text.indexOf(folded); at >= 0; at = text.text.indexOf(folded, at + folded.size())) {
+        const qsizetype start = text.from[at], end = text.to[at + folded.size() - 1];
+        out.append({start, end - start});
+    }
+    return out;
+}
+
 QString streamNeedle(const QList<Piece>& phrase, bool openEnd)
 {
     QString s;

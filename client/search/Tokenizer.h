@@ -10,6 +10,7 @@
 // word is too short and none is ignored.
 
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -47,6 +48,17 @@ QList<Piece> streamPieces(QStringView stream);
 // a CJK run may start or end anywhere inside a run unless a word stands next to it.
 // `openEnd`: the last piece is the start of a word (a prefix).
 QString streamNeedle(const QList<Piece>& phrase, bool openEnd = false);
+
+// A text folded as words are (accents, case, compatibility forms) but keeping everything else, with
+// the place in the original of each folded unit: for finding a typed text whatever its accents.
+struct FoldedText {
+    QString text;
+    QList<qsizetype> from; // for each unit of text, where its character starts in the original
+    QList<qsizetype> to;   // and where it ends
+};
+FoldedText foldText(QStringView text);
+// Where `needle` occurs in `text`, folded alike: the original spans (start, length).
+QList<QPair<qsizetype, qsizetype>> findFolded(const FoldedText& text, QStringView needle);
 
 // One character's script class: part of a CJK run, of a word, or neither.
 enum class CharClass { Other, Word, Cjk };
