@@ -469,6 +469,9 @@ public:
     Search::IndexWriter searchIndex();
     // The search box, results and find bar.
     SearchCommands* SearchUi = nullptr;
+    // Off, a body save leaves the index alone: only the search benchmark switches it off, to measure
+    // what indexing adds to the real save.
+    bool KeepsSearchIndex = true;
 
 protected:
     void closeEvent(QCloseEvent* e) override;

@@ -273,8 +273,9 @@ try {
                     storeBodyRow(body);
                 }
             }
-            searchIndex().documentSaved(CurrentDocumentID, CurrentProjectID, Edit_RequireMentName->text(),
-                                        bodyChanged ? &body : nullptr);
+            if (KeepsSearchIndex)
+                searchIndex().documentSaved(CurrentDocumentID, CurrentProjectID, Edit_RequireMentName->text(),
+                                            bodyChanged ? &body : nullptr);
             transaction.commit();
         }
     }

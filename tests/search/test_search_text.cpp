@@ -1,4 +1,5 @@
 // The tokeniser, the query parser and snippets: no database.
+#include "QuerySteps.h"
 #include "search/SearchQuery.h"
 #include "search/Snippet.h"
 #include "search/Tokenizer.h"
@@ -65,6 +66,9 @@ private slots:
     void snippets_data();
     void snippets();
     void snippetHtml();
+    void foldedFind();
+    void fuzzRegressions_data();
+    void fuzzRegressions();
 };
 
 void TestSearchText::pieces_data()
@@ -256,6 +260,44 @@ void TestSearchText::snippetHtml()
 {
     const Snippet s = SnippetMatcher(*parseQuery("b", nullptr)).snippet("a<b> & b");
     QCOMPARE(s.html(), QString("a&lt;<b>b</b>&gt; &amp; <b>b</b>"));
+}
+
+void TestSearchText::foldedFind()
+{
+    const QString text = "Cafe, CAFÉ, caﬁ, Straße";
+    const FoldedText folded = foldText(text);
+    auto found = [&](const QString& needle) {
+        QStringList out;
+        for (const auto& [start, length] : findFolded(folded, needle))
+            out << text.mid(start, length);
+        return out.join('|');
+    };
+    QCOMPARE(found("café"), QString("Cafe|CAFÉ"));
+    QCOMPARE(found("caf"), QString("Caf|CAF|caﬁ"));
+    QCOMPARE(found("cafi"), QString("caﬁ"));
+    QCOMPARE(found("STRASSE"), QString("Straße"));
+    QCOMPARE(found(""), QString());
+}
+
+// Inputs the fuzzer once failed on, and its seeds: each must pass the fuzzer's own steps.
+void TestSearchText::fuzzRegressions_data()
+{
+    QTest::addColumn<QString>("path");
+    const QDir dir(VM_SOURCE_DIR "/tests/search/fuzz-regressions");
+    const QStringList files = dir.entryList(QDir::Files);
+    if (files.isEmpty()) // a lost folder fails rather than passing on nothing
+        QTest::newRow("folder missing or empty") << dir.path();
+    for (const QString& name : files)
+        QTest::newRow(qPrintable(name)) << dir.filePath(name);
+}
+
+void TestSearchText::fuzzRegressions()
+{
+    QFETCH(QString, path);
+    QFile f(path);
+    QVERIFY2(QFileInfo(path).isFile() && f.open(QIODevice::ReadOnly), qPrintable(path));
+    const QString failed = runQuerySteps(f.readAll());
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
 }
 
 QTEST_GUILESS_MAIN(TestSearchText)
