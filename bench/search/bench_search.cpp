@@ -27,6 +27,7 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTreeWidget>
 #include <cmath>

@@ -156,6 +156,7 @@ SearchCommands::SearchCommands(TVellumark& m) : QObject(&m), m(m)
     navigator->insertWidget(navigator->indexOf(m.GroupBox_Outline), Edit_Search);
     connect(Edit_Search, &QLineEdit::returnPressed, this, guarded([this] { Edit_SearchReturn(); }));
 
+    m.Tools1->addSeparator();
     Search1 = m.Tools1->addAction("Search...");
     Search1->setObjectName("Search1");
     Search1->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
