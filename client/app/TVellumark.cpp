@@ -143,6 +143,12 @@ void TVellumark::buildFrame()
     StatusPanel1->setFixedWidth(50);
     StatusBar1->addWidget(StatusPanel0);
     StatusBar1->addWidget(StatusPanel1);
+    // Which server this workstation talks to: in the tooltip, and for a cluster in the status log.
+    mySQLDatabase1.setNodeChanged([this](const QString& node) {
+        StatusPanel1->setToolTip("Database server: " + node);
+        if (mySQLDatabase1.nodeCount() > 1)
+            LogStatus("Connected to the database server " + node);
+    });
 }
 
 void TVellumark::buildToolbar()

@@ -3,6 +3,8 @@
 #include "db/Errors.h"
 
 #include <QSqlError>
+#include <QSqlQuery>
+#include <QStringList>
 #include <utility>
 
 namespace {
@@ -49,17 +51,26 @@ void Database::setHostName(const QString& server)
 {
     refuseIfOpen(m_server, server);
     m_server = server;
-    m_host = server.trimmed();
-    m_port = DefaultPort;
-    const int colon = m_host.lastIndexOf(':');
-    if (colon > 0 && !m_host.contains(']') && m_host.count(':') == 1) {
-        bool ok = false;
-        const int port = m_host.mid(colon + 1).toInt(&ok);
-        if (ok && port > 0 && port < 65536) {
-            m_port = port;
-            m_host = m_host.left(colon);
+    m_nodes.clear();
+    for (const QString& part : server.split(',', Qt::SkipEmptyParts)) {
+        Node node{part.trimmed(), DefaultPort};
+        const int colon = node.host.lastIndexOf(':');
+        if (colon > 0 && !node.host.contains(']') && node.host.count(':') == 1) {
+            bool ok = false;
+            const int port = node.host.mid(colon + 1).toInt(&ok);
+            if (ok && port > 0 && port < 65536) {
+                node.port = port;
+                node.host = node.host.left(colon);
+            }
         }
+        if (!node.host.isEmpty())
+            m_nodes << node;
     }
+    if (m_nodes.isEmpty())
+        m_nodes << Node{server.trimmed(), DefaultPort};
+    m_current = 0;
+    m_host = m_nodes[0].host;
+    m_port = m_nodes[0].port;
 }
 
 void Database::setDatabaseName(const QString& name)
@@ -98,14 +109,68 @@ void Database::open()
 {
     if (m_opened)
         return;
-    applySettings();
-    if (!m_db.open()) {
-        const QSqlError e = m_db.lastError();
-        throw DatabaseError(sqlErrorText(e), e.nativeErrorCode().toInt());
-    }
+    QString error;
+    int code = 0;
+    if (!connectFrom(0, &error, &code))
+        throw DatabaseError(error, code);
     m_opened = true;
     m_lost = false;
     m_reopenFailed = false;
+}
+
+bool Database::connectFrom(int first, QString* error, int* code)
+{
+    if (m_nodes.isEmpty())
+        m_nodes << Node{m_host, m_port};
+    QStringList failures;
+    for (int i = 0; i < m_nodes.size(); ++i) {
+        const int index = (first + i) % int(m_nodes.size());
+        m_host = m_nodes[index].host;
+        m_port = m_nodes[index].port;
+        m_db.close();
+        applySettings();
+        QString why;
+        if (m_db.open()) {
+            if (nodeReady(&why)) {
+                const bool changed = index != m_current || !m_opened;
+                m_current = index;
+                if (changed && m_nodeChanged)
+                    m_nodeChanged(node());
+                return true;
+            }
+            m_db.close();
+            *code = 1047;
+        }
+        else {
+            const QSqlError e = m_db.lastError();
+            why = sqlErrorText(e);
+            *code = e.nativeErrorCode().toInt();
+        }
+        failures << (m_nodes.size() > 1 ? node() + ": " + why : why);
+    }
+    // Back on the node in use, so that its name stays what the user last saw.
+    m_host = m_nodes[m_current].host;
+    m_port = m_nodes[m_current].port;
+    *error = m_nodes.size() > 1 ? "No database server of the list answered.\n" + failures.join('\n') : failures.first();
+    return false;
+}
+
+// A cluster node that answers but has lost its cluster (or is still joining) refuses statements:
+// it counts as down. A single server is taken as it is, without the extra statement.
+bool Database::nodeReady(QString* why)
+{
+    if (m_nodes.size() < 2)
+        return true;
+    QSqlQuery q(m_db);
+    if (!q.exec("show status like 'wsrep_ready'")) {
+        *why = sqlErrorText(q.lastError());
+        return false;
+    }
+    if (q.next() && q.value(1).toString().compare("ON", Qt::CaseInsensitive) != 0) {
+        *why = "the node is not ready (wsrep_ready is " + q.value(1).toString() + ")";
+        return false;
+    }
+    return true;
 }
 
 bool Database::isOpen() const
@@ -133,13 +198,9 @@ void Database::ensureConnected()
     if (m_reopenFailed && !m_retryAllowed)
         throw DatabaseError(m_reopenError, m_reopenCode);
     m_retryAllowed = false;
-    m_db.close();
-    applySettings();
-    if (!m_db.open()) {
-        const QSqlError e = m_db.lastError();
+    // The other nodes first: the one that dropped us is the likeliest to be down.
+    if (!connectFrom(m_current + 1, &m_reopenError, &m_reopenCode)) {
         m_reopenFailed = true;
-        m_reopenError = sqlErrorText(e);
-        m_reopenCode = e.nativeErrorCode().toInt();
         m_sinceReopenFailed.start();
         throw DatabaseError(m_reopenError, m_reopenCode);
     }

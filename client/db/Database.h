@@ -2,6 +2,10 @@
 // The one connection of the client, `mySQLDatabase1`: host (or host:port), database, user and
 // password from the login window; TCP always; utf8mb4.
 //
+// The server field may list the nodes of a cluster: "host[:port],host[:port],...". The connection
+// opens on the first node that answers and is ready; after a drop, the reopening tries the other
+// nodes first, each for at most the connect timeout.
+//
 // A connection that the server dropped is opened again before the next statement; the statement
 // that met the dropped connection still reports its error. Everything runs on the window's thread,
 // so an unreachable server must not keep it waiting: a peer that stopped answering is given up
@@ -10,8 +14,10 @@
 // retry interval.
 
 #include <QElapsedTimer>
+#include <QList>
 #include <QSqlDatabase>
 #include <QString>
+#include <functional>
 
 class Database {
 public:
@@ -26,7 +32,7 @@ public:
 
     // Settings can change only while the connection is closed: changing one on an open
     // connection throws the "open database" error.
-    void setHostName(const QString& server); // "host" or "host:port"
+    void setHostName(const QString& server); // "host", "host:port", or a comma-separated list of them
     void setDatabaseName(const QString& name);
     void setUserName(const QString& user);
     void setPassword(const QString& password);
@@ -41,8 +47,13 @@ public:
     // Takes effect when the connection is next opened.
     void setTiming(const Timing& timing) { m_timing = timing; }
 
+    // The node in use (the first of the list before the connection opens).
     QString hostName() const { return m_host; }
     int port() const { return m_port; }
+    QString node() const { return m_host + ':' + QString::number(m_port); }
+    int nodeCount() const { return int(m_nodes.size()); }
+    // Called after the connection opened on a node (the first time, or again after a drop).
+    void setNodeChanged(std::function<void(const QString& node)> hook) { m_nodeChanged = std::move(hook); }
 
     // Opens the connection (nothing happens when it is already open); throws DatabaseError.
     void open();
@@ -72,13 +83,23 @@ public:
     QString connectionName() const { return m_name; }
 
 private:
+    struct Node {
+        QString host;
+        int port = DefaultPort;
+    };
     void refuseIfOpen(const QString& current, const QString& wanted) const;
     void applySettings();
+    // Opens the connection on the first node, from `first` on in turn, that answers and is ready.
+    bool connectFrom(int first, QString* error, int* code);
+    bool nodeReady(QString* why);
 
     QString m_name;
     QSqlDatabase m_db;
     QString m_server, m_host, m_database, m_user, m_password;
     int m_port = DefaultPort;
+    QList<Node> m_nodes;
+    int m_current = 0;
+    std::function<void(const QString&)> m_nodeChanged;
     Timing m_timing;
     bool m_opened = false; // opened by the program (stays so while a lost connection is reopened)
     bool m_lost = false;

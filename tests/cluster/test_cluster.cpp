@@ -1,0 +1,201 @@
+// The client on a three-node cluster: a node that dies or hangs under it costs the user one error
+// box at most, and nothing typed is lost; the node that comes back catches up.
+#include "DocumentSite.h"
+#include "TestServer.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QProcess>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <csignal>
+
+namespace {
+const QString SafeLine = "\nYour changes are still in the editor and will be saved at the next try.";
+
+QString clusterDir()
+{
+    return qEnvironmentVariable("VELLUMARK_TEST_SERVER");
+}
+
+// scripts/cluster.sh on the test's cluster; its output when it failed.
+QString cluster(const QStringList& args)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(VM_SOURCE_DIR "/scripts/cluster.sh", QStringList(args) << clusterDir());
+    if (!p.waitForFinished(300000))
+        return "cluster.sh " + args.join(' ') + " did not finish";
+    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0 ? QString() : QString::fromUtf8(p.readAll());
+}
+
+int basePort()
+{
+    QFile env(clusterDir() + "/cluster.env");
+    if (!env.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : env.readAll().split('\n'))
+        if (line.startsWith("base="))
+            return line.mid(5).toInt();
+    return 0;
+}
+
+QString node(int n)
+{
+    return "127.0.0.1:" + QString::number(basePort() + n - 1);
+}
+
+int nodePid(int n)
+{
+    QFile pid(QString("%1/node%2/mysqld.pid").arg(clusterDir()).arg(n));
+    return pid.open(QIODevice::ReadOnly) ? pid.readAll().trimmed().toInt() : 0;
+}
+
+// A connection of the test's own to node n that waits for every commit the cluster made before.
+class NodeConnection {
+public:
+    NodeConnection(int n, const QString& database) : m_name(QString("node%1_%2").arg(n).arg(database))
+    {
+        const TestServerInfo s = testServer();
+        QSqlDatabase db = QSqlDatabase::addDatabase("QMYSQL", m_name);
+        db.setHostName("127.0.0.1");
+        db.setPort(basePort() + n - 1);
+        db.setUserName(s.user);
+        db.setPassword(s.password);
+        db.setDatabaseName(database);
+        if (db.open())
+            QSqlQuery(db).exec("set session wsrep_sync_wait = 1");
+    }
+    ~NodeConnection() { QSqlDatabase::removeDatabase(m_name); }
+
+    QStringList column(const QString& sql) const
+    {
+        QSqlQuery q(QSqlDatabase::database(m_name));
+        if (!q.exec(sql))
+            return {"failed: " + q.lastError().text()};
+        QStringList out;
+        while (q.next())
+            out << q.value(0).toString() + (q.record().count() > 1 ? "|" + q.value(1).toString() : QString());
+        return out;
+    }
+    QList<QByteArray> bytes(const QString& sql) const
+    {
+        QSqlQuery q(QSqlDatabase::database(m_name));
+        QList<QByteArray> out;
+        if (q.exec(sql))
+            while (q.next())
+                out << q.value(0).toByteArray();
+        return out;
+    }
+
+private:
+    QString m_name;
+};
+
+// Every node synced, in one primary cluster of three.
+bool settled()
+{
+    for (int n : {1, 2, 3}) {
+        QStringList status = NodeConnection(n, "mysql").column(
+            "show status where Variable_name in ('wsrep_local_state_comment', 'wsrep_cluster_status', "
+            "'wsrep_cluster_size')");
+        status.sort();
+        if (status != QStringList({"wsrep_cluster_size|3", "wsrep_cluster_status|Primary",
+                                   "wsrep_local_state_comment|Synced"}))
+            return false;
+    }
+    return true;
+}
+
+QStringList texts(const QList<QByteArray>& bodies)
+{
+    QStringList out;
+    for (const QByteArray& b : bodies)
+        out << bodyText(b);
+    return out;
+}
+} // namespace
+
+class TestCluster : public QObject {
+    Q_OBJECT
+
+private slots:
+    void hungNodeIsPassedOver();
+    void killedNodeLosesNothing();
+};
+
+void TestCluster::hungNodeIsPassedOver()
+{
+    DocumentSite s(false);
+    const int pid = nodePid(3);
+    QVERIFY(pid > 0);
+    // Node 3 accepts connections and never answers, as a machine that froze.
+    QCOMPARE(::kill(pid, SIGSTOP), 0);
+    const auto resume = qScopeGuard([pid] { ::kill(pid, SIGCONT); });
+
+    s.f.start();
+    s.f.writeSettings({}, node(3) + "," + node(1) + "," + node(2));
+    TVellumark* m = s.f.main();
+    // Writes wait while the other nodes find out that node 3 is gone: only the connect is short.
+    m->mySQLDatabase1.setTiming({.connectSeconds = 2, .readWriteSeconds = 60, .retrySeconds = 0});
+    QVERIFY(DocumentSite::openProject(*s.f.windows, "ADMIN"));
+    QCOMPARE(m->mySQLDatabase1.node(), node(1));
+    QCOMPARE(m->StatusPanel1->toolTip(), "Database server: " + node(1));
+
+    // Thawed, node 3 finds its way back into the cluster by itself.
+    QCOMPARE(::kill(pid, SIGCONT), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(settled(), 120000);
+}
+
+void TestCluster::killedNodeLosesNothing()
+{
+    QTRY_VERIFY_WITH_TIMEOUT(settled(), 120000);
+    DocumentSite s(false);
+    const int doc = s.data.document(s.chapters, 2, "Minutes");
+    s.storeBody(doc, bodyWithText("First"));
+    s.f.start();
+    s.f.writeSettings({}, node(1) + "," + node(2) + "," + node(3));
+    TVellumark* m = s.f.main();
+    m->mySQLDatabase1.setTiming({.connectSeconds = 2, .readWriteSeconds = 5, .retrySeconds = 0});
+    QVERIFY(DocumentSite::openProject(*s.f.windows, "ADMIN"));
+    QCOMPARE(m->mySQLDatabase1.node(), node(1));
+    DocumentSite::select(m, "Minutes");
+    typeInto(m->RichEdit1, " one");
+    m->Save1->trigger();
+    QCOMPARE(s.f.dialogs.errors, QStringList());
+
+    // The node in use dies while the user types on.
+    QCOMPARE(cluster({"kill", "1"}), QString());
+    typeInto(m->RichEdit1, " two");
+    m->Save1->trigger();
+    const QStringList errors = s.f.dialogs.takeErrors();
+    QCOMPARE(errors.size(), 1); // the drop, once
+    QVERIFY2(errors[0].endsWith(SafeLine), qPrintable(errors[0]));
+    QVERIFY(m->RichEdit1->isModified());
+
+    // The next try lands on another node, with every word.
+    m->Save1->trigger();
+    QCOMPARE(s.f.dialogs.errors, QStringList());
+    QCOMPARE(m->mySQLDatabase1.node(), node(2));
+    QVERIFY(!m->RichEdit1->isModified());
+    const QString body = "select o.Document from req_objects o where o.RequirementID = " + QString::number(doc);
+    const QString versions =
+        "select Document from req_history where RequirementID = " + QString::number(doc) + " order by Saved, HistoryID";
+    for (int n : {2, 3}) {
+        NodeConnection c(n, s.f.db.name());
+        QCOMPARE(texts(c.bytes(body)), QStringList{"First one two"});
+        QCOMPARE(texts(c.bytes(versions)), (QStringList{"First", "First one"}));
+    }
+
+    // Node 1 comes back, catches up, and all three hold the same rows.
+    QCOMPARE(cluster({"restart", "1"}), QString());
+    const QString sums = "checksum table requirements, req_objects, req_history, activity_log";
+    const QStringList first = NodeConnection(1, s.f.db.name()).column(sums);
+    QCOMPARE(first.size(), 4);
+    for (int n : {2, 3})
+        QCOMPARE(NodeConnection(n, s.f.db.name()).column(sums), first);
+}
+
+QTEST_MAIN(TestCluster)
+#include "test_cluster.moc"
