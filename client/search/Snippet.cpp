@@ -1,5 +1,6 @@
 #include "search/Snippet.h"
 
+#include <QHash>
 #include <algorithm>
 
 namespace Search {
@@ -45,22 +46,19 @@ QList<SnippetMatcher::Unit> SnippetMatcher::units(const QString& text) const
         }
         // A CJK run: a unit per character (two make about a word); the query's texts are found in the
         // folded run and marked on the characters they came from.
-        QString folded;
-        QList<qsizetype> from; // for each unit of `folded`, the character of the text it came from
+        const FoldedText folded = foldText(QStringView(text).mid(p.start, p.end - p.start));
+        QHash<qsizetype, qsizetype> unitAt; // a character's start in the run -> its unit
         QList<Unit> chars;
         for (qsizetype i = p.start; i < p.end;) {
             const qsizetype n = (text[i].isHighSurrogate() && i + 1 < p.end) ? 2 : 1;
-            const QString f = text.mid(i, n).normalized(QString::NormalizationForm_KC).toCaseFolded();
-            for (qsizetype k = 0; k < f.size(); ++k)
-                from << chars.size();
-            folded += f;
+            unitAt.insert(i - p.start, chars.size());
             chars.append({i, i + n, 0.5, false});
             i += n;
         }
         for (const QString& q : m_cjk)
-            for (qsizetype at = folded.indexOf(q); at >= 0 && !q.isEmpty(); at = folded.indexOf(q, at + 1))
+            for (qsizetype at = folded.text.indexOf(q); at >= 0 && !q.isEmpty(); at = folded.text.indexOf(q, at + 1))
                 for (qsizetype k = at; k < at + q.size(); ++k)
-                    chars[from[k]].matched = true;
+                    chars[unitAt.value(folded.from[k])].matched = true;
         units += chars;
     }
     return units;

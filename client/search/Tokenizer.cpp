@@ -75,7 +75,15 @@ void foldWordRun(QStringView run, qsizetype start, QList<Piece>& out)
 
 QString foldCjk(char32_t c)
 {
-    return fromCodePoint(c).normalized(QString::NormalizationForm_KC).toCaseFolded();
+    // Some compatibility forms unfold into a space and a mark (the spacing voicing marks): only
+    // what belongs in a run stays.
+    const QString f = fromCodePoint(c).normalized(QString::NormalizationForm_KC).toCaseFolded();
+    QString out;
+    forEachCodePoint(f, [&](char32_t k, qsizetype i, qsizetype n) {
+        if (classify(k) == CharClass::Cjk)
+            out += QStringView(f).mid(i, n);
+    });
+    return out;
 }
 
 QList<char32_t> codePoints(const QString& s)
