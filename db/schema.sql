@@ -183,12 +183,12 @@ CREATE TABLE search_entries (
   KEY search_entries_document (DocumentID)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 
--- For each term, the things that contain it, per block of 64 keys: Items holds a six-byte record
+-- For each term, the things that contain it, per block of 1,024 keys: Items holds a seven-byte record
 -- per thing of the block (its place in the block, how often and whether in its title, its project).
 CREATE TABLE search_postings (
   Term   VARCHAR(60)    CHARACTER SET utf8mb4 COLLATE utf8mb4_bin NOT NULL,
   Kind   TINYINT        NOT NULL,
   Bucket INT            NOT NULL,
-  Items  VARBINARY(400) NOT NULL DEFAULT '',
+  Items  VARBINARY(7200) NOT NULL DEFAULT '',
   PRIMARY KEY (Term, Kind, Bucket)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;

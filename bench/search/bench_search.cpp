@@ -6,7 +6,8 @@
 //  - p50 and p95 of searches by a user who is a member of half the projects: a rare word, a common
 //    word (the best 20), a phrase, a prefix, two words, and a filtered query;
 //  - a body save in the client with the index and without it (KeepsSearchIndex off), alternating.
-// Prints plain lines ("p95 common word: 12.3 ms").
+// Prints plain lines ("p95 common word: 12.3 ms"). `bench_search N reindex` takes N documents and stops
+// after the index is built and measured.
 //
 // Uses the test run's server when VELLUMARK_TEST_SERVER names one; otherwise starts its own in a
 // temporary folder and stops it at the end.
@@ -34,7 +35,8 @@
 #include <cstdio>
 
 namespace {
-constexpr int Projects = 10, CatagoriesPerProject = 10, Documents = 10000, Messages = 2000;
+constexpr int Projects = 10, CatagoriesPerProject = 10;
+int Documents = 10000, Messages = 2000; // fewer when the first argument says so (a quicker look)
 constexpr int BodyChars = 20000;
 constexpr int QueryRuns = 60, SaveRuns = 21;
 
@@ -120,6 +122,14 @@ struct Figures {
     }
 };
 
+// The processor time this process has used.
+double cpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 void line(const char* format, double value)
 {
     std::printf(format, value);
@@ -133,6 +143,11 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    if (argc > 1 && QByteArray(argv[1]).toInt() > 0) {
+        Documents = QByteArray(argv[1]).toInt() / 100 * 100;
+        Messages = std::max(100, Documents / 500 * 100);
+    }
+    const bool reindexOnly = argc > 2 && QByteArray(argv[2]) == "reindex";
     PrivateServer server;
     ClientFixture f;
     ProjectData data{f.db};
@@ -206,10 +221,12 @@ int main(int argc, char** argv)
     SiteSettings site;
     Search::Backfill backfill(connection, site);
     clock.restart();
+    const double cpuBefore = cpuSeconds();
     const QList<Search::BackfillItem> items = backfill.pending();
     QStringList skipped;
     Search::backfillAll(backfill, items, &skipped, {});
     line("reindex all: %.1f s", clock.elapsed() / 1000.0);
+    line("reindex all, the client's processor time: %.1f s", cpuSeconds() - cpuBefore);
     if (!skipped.isEmpty() || !backfill.pending().isEmpty())
         benchFailed("the index is not complete after the reindex");
 
@@ -220,6 +237,8 @@ int main(int argc, char** argv)
     line("index size: %.0f MB", indexBytes / 1e6);
     line("plain text size: %.0f MB", plainChars / 1e6);
     line("index size against plain text: %.2f", indexBytes / double(plainChars));
+    if (reindexOnly)
+        return 0;
 
     // --- searches, by a member of half the projects
     Session reader;

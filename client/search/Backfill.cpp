@@ -94,8 +94,10 @@ QList<BackfillItem> Backfill::pending(std::optional<int> projectID)
     QList<BackfillItem> out;
     for (; !q.eof(); q.next())
         out.append({Kind(q.integer("Kind")), int(q.integer("ID")), q.integer("Gone") != 0});
-    std::stable_sort(out.begin(), out.end(),
-                     [](const BackfillItem& a, const BackfillItem& b) { return int(a.kind) < int(b.kind); });
+    // By kind and key: a batch then fills whole blocks of the postings.
+    std::sort(out.begin(), out.end(), [](const BackfillItem& a, const BackfillItem& b) {
+        return std::make_pair(int(a.kind), a.id) < std::make_pair(int(b.kind), b.id);
+    });
     if (!projectID)
         return out;
 
@@ -267,10 +269,14 @@ bool backfillAll(Backfill& backfill, const QList<BackfillItem>& items, QStringLi
                  const std::function<bool(int done, int total)>& progress)
 {
     const int total = int(items.size());
+    // A batch ends with a block of keys: each postings row is then written once by one batch.
+    auto block = [&](int k) { return std::make_pair(int(items[k].kind), items[k].id / BlockSize); };
     for (int done = 0; done < total;) {
-        const QList<BackfillItem> batch = items.mid(done, Backfill::BatchSize);
-        backfill.run(batch, skipped);
-        done += int(batch.size());
+        int end = done + 1;
+        while (end < total && (end - done < Backfill::BatchSize || block(end) == block(end - 1)))
+            ++end;
+        backfill.run(items.mid(done, end - done), skipped);
+        done = end;
         if (progress && !progress(done, total))
             return done >= total;
     }

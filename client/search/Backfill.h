@@ -44,7 +44,8 @@ public:
     // The projects of documents, found by walking up the outline (one statement per level).
     QHash<int, int> projectsOf(const QList<int>& documentIDs);
 
-    static constexpr int BatchSize = 50;
+    // Things per batch at least; a batch goes on to the end of its block of keys.
+    static constexpr int BatchSize = 200;
 
 private:
     // The bodies of documents from the site's store (missing ones are left out).

@@ -37,7 +37,7 @@ QList<TableDefinition> indexTables()
                         "  Term   VARCHAR(60)    CHARACTER SET utf8mb4 COLLATE utf8mb4_bin NOT NULL,\n"
                         "  Kind   TINYINT        NOT NULL,\n"
                         "  Bucket INT            NOT NULL,\n"
-                        "  Items  VARBINARY(400) NOT NULL DEFAULT '',\n"
+                        "  Items  VARBINARY(7200) NOT NULL DEFAULT '',\n"
                         "  PRIMARY KEY (Term, Kind, Bucket)\n"
                         ") ENGINE=InnoDB DEFAULT CHARSET=utf8mb4")},
     };
@@ -68,17 +68,33 @@ void ensureIndexTables(Database& db)
     }
 }
 
-// A record: a lead byte naming the thing inside its block (0x80 | offset, the only bytes with the
-// high bit set, so a record is found again by its lead byte alone), the weight and the project in
-// seven-bit groups.
+// A record: the thing's place in its block (the low seven bits with the high bit set, the only bytes
+// with it set, so a record starts there and is found again by its first two bytes alone; then the
+// eighth bit), the weight, and the project in seven-bit groups.
+QByteArray recordKey(int id)
+{
+    const int offset = id % BlockSize;
+    QByteArray k(RecordKeySize, '\0');
+    k[0] = char(0x80 | (offset & 0x7F));
+    k[1] = char(offset >> 7);
+    return k;
+}
+
 QByteArray encodeRecord(int id, int weight, int projectID)
 {
-    QByteArray r(RecordSize, '\0');
-    r[0] = char(0x80 | (id % BlockSize));
-    r[1] = char(weight & 0x7F);
-    for (int k = 0; k < 4; ++k)
-        r[2 + k] = char((projectID >> (7 * k)) & 0x7F);
+    QByteArray r;
+    appendRecord(r, id, weight, projectID);
     return r;
+}
+
+void appendRecord(QByteArray& to, int id, int weight, int projectID)
+{
+    const int offset = id % BlockSize;
+    const char r[RecordSize] = {char(0x80 | (offset & 0x7F)),       char(offset >> 7),
+                                char(weight & 0x7F),                char(projectID & 0x7F),
+                                char((projectID >> 7) & 0x7F),      char((projectID >> 14) & 0x7F),
+                                char((projectID >> 21) & 0x7F)};
+    to.append(r, RecordSize);
 }
 
 QList<Posting> decodeRecords(Kind kind, int block, const QByteArray& items)
@@ -100,11 +116,11 @@ QList<Posting> decodeRecords(Kind kind, int block, const QByteArray& items)
         }
         Posting p;
         p.kind = kind;
-        p.id = block * BlockSize + (b[i] & 0x3F);
-        p.count = b[i + 1] & 0x3F;
-        p.inTitle = b[i + 1] & 0x40;
+        p.id = block * BlockSize + ((b[i] & 0x7F) | (b[i + 1] << 7));
+        p.count = b[i + 2] & 0x3F;
+        p.inTitle = b[i + 2] & 0x40;
         for (int k = 0; k < 4; ++k)
-            p.projectID |= int(b[i + 2 + k]) << (7 * k);
+            p.projectID |= int(b[i + 3 + k]) << (7 * k);
         out << p;
         i += RecordSize;
     }
@@ -145,19 +161,43 @@ Weights weightsOf(const QString& title, const QString& stream)
     for (const Piece& p : pieces(title))
         for (const QString& t : indexTerms(p))
             inTitle.insert(t);
-    for (const Piece& p : streamPieces(stream))
+    for (const Piece& p : streamPieces(stream)) {
+        if (!p.cjk) {
+            ++counts[p.text];
+            continue;
+        }
         for (const QString& t : indexTerms(p))
             ++counts[t];
+    }
     Weights out;
     for (auto it = counts.cbegin(); it != counts.cend(); ++it)
         out.insert(it.key(), postingWeight(it.value(), inTitle.contains(it.key())));
     return out;
 }
 
-QString streamOf(const QString& title, const QString& text)
+// A thing's token stream and its terms' weights, in one pass over its text.
+QString analyse(const QString& title, const QString& text, Weights& weights)
 {
-    const QString head = tokenStream(title);
-    const QString rest = tokenStream(text);
+    QHash<QString, int> counts;
+    QSet<QString> inTitle;
+    auto count = [&](const Piece& p) {
+        if (!p.cjk) {
+            ++counts[p.text];
+            return;
+        }
+        for (const QString& t : indexTerms(p))
+            ++counts[t];
+    };
+    const QString head = tokenStream(title, [&](const Piece& p) {
+        count(p);
+        for (const QString& t : indexTerms(p))
+            inTitle.insert(t);
+    });
+    const QString rest = tokenStream(text, count);
+    weights.clear();
+    weights.reserve(counts.size());
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        weights.insert(it.key(), postingWeight(it.value(), inTitle.contains(it.key())));
     return head.isEmpty() || rest.isEmpty() ? head + rest : head + QLatin1Char('\n') + rest;
 }
 
@@ -174,11 +214,26 @@ size_t qHash(const BlockKey& k, size_t seed = 0)
     return ::qHash(qint64(k.kind) << 32 | quint32(k.block), seed);
 }
 
+// A postings row's key.
+struct RowKey {
+    QString term;
+    int kind;
+    int block;
+    friend bool operator==(const RowKey& a, const RowKey& b)
+    {
+        return a.kind == b.kind && a.block == b.block && a.term == b.term;
+    }
+};
+size_t qHash(const RowKey& k, size_t seed = 0)
+{
+    return qHashMulti(seed, k.term, k.kind, k.block);
+}
+
 struct Change {
     QString term;
     int kind;
     int id;
-    QByteArray record; // empty: the thing's record goes
+    QByteArray record; // its record, or the records of several things of one block; none: it goes
 };
 
 // Adds or replaces records: the server takes out the thing's old record (found by its lead byte) and
@@ -196,8 +251,9 @@ void mergeRecords(Database& db, const QList<Change>& adds)
                        .arg(c.kind)
                        .arg(c.id / BlockSize);
         }
-        sql += QStringLiteral(" on duplicate key update Items = concat(insert(Items, locate(substr(values(Items), 1, 1), "
-                              "Items), %1, ''), values(Items))")
+        sql += QStringLiteral(" on duplicate key update Items = concat(insert(Items, locate(substr(values(Items), 1, %1), "
+                              "Items), %2, ''), values(Items))")
+                   .arg(RecordKeySize)
                    .arg(RecordSize);
         Query q(db, sql);
         for (qsizetype k = 0; k < n; ++k) {
@@ -214,10 +270,10 @@ void dropRecords(Database& db, const QList<Change>& drops)
 {
     if (drops.isEmpty())
         return;
-    // The leads to drop per term and block.
-    QHash<QString, QHash<BlockKey, QSet<char>>> wanted;
+    // The records to drop per term and block, by their keys.
+    QHash<QString, QHash<BlockKey, QSet<QByteArray>>> wanted;
     for (const Change& c : drops)
-        wanted[c.term][{c.kind, c.id / BlockSize}].insert(char(0x80 | (c.id % BlockSize)));
+        wanted[c.term][{c.kind, c.id / BlockSize}].insert(recordKey(c.id));
     const QStringList terms = wanted.keys();
     for (qsizetype from = 0; from < terms.size(); from += RowsPerStatement) {
         const QStringList chunk = terms.mid(from, RowsPerStatement);
@@ -256,11 +312,11 @@ void dropRecords(Database& db, const QList<Change>& drops)
             const auto t = wanted.constFind(term);
             if (t == wanted.cend() || !t->contains(key))
                 continue;
-            const QSet<char>& leads = t->value(key);
+            const QSet<QByteArray>& keys = t->value(key);
             const QByteArray items = q.value(cItems).toByteArray();
             QByteArray kept;
             for (qsizetype i = 0; i + RecordSize <= items.size(); i += RecordSize)
-                if (!leads.contains(items[i]))
+                if (!keys.contains(items.mid(i, RecordKeySize)))
                     kept += items.mid(i, RecordSize);
             if (kept != items)
                 rewritten.append({term, key.kind, key.block, kept});
@@ -292,6 +348,19 @@ void dropRecords(Database& db, const QList<Change>& drops)
     }
 }
 
+// A text as the server's compress() writes it (the length, four bytes low first, then the zlib
+// stream), so that its uncompress() reads it back; made here at the fastest level, which takes a
+// fraction of the server's time for nearly the same size.
+QByteArray compressed(const QString& text)
+{
+    if (text.isEmpty())
+        return QByteArray("");
+    QByteArray z = qCompress(text.toUtf8(), 1);
+    std::swap(z[0], z[3]); // qCompress puts the length high byte first
+    std::swap(z[1], z[2]);
+    return z;
+}
+
 QString stampSource(const IndexedText& item)
 {
     const QString id = QString::number(item.id);
@@ -320,8 +389,18 @@ void IndexWriter::put(const IndexedText& item)
     putAll({item});
 }
 
-void IndexWriter::putAll(const QList<IndexedText>& items)
+void IndexWriter::putAll(const QList<IndexedText>& given)
 {
+    // A thing named twice is written as it was named last.
+    QList<IndexedText> items;
+    {
+        QSet<QPair<int, int>> seen;
+        for (auto it = given.crbegin(); it != given.crend(); ++it)
+            if (!seen.contains({int(it->kind), it->id})) {
+                seen.insert({int(it->kind), it->id});
+                items.prepend(*it);
+            }
+    }
     if (items.isEmpty())
         return;
     Transaction transaction(m_db);
@@ -342,46 +421,70 @@ void IndexWriter::putAll(const QList<IndexedText>& items)
                           weightsOf(q.text("Title"), QString::fromUtf8(q.value("Tokens").toByteArray())));
     }
     QList<Change> adds, drops;
+    // Records of things new to the index go into a row together: one per term and block.
+    QHash<RowKey, QByteArray> fresh;
     QList<QString> streams;
     for (const IndexedText& it : items) {
-        const QString stream = streamOf(it.title, it.text);
-        streams << stream;
-        const Weights now = weightsOf(it.title, stream);
-        const Weights old = before.value({int(it.kind), it.id});
+        Weights now;
+        streams << analyse(it.title, it.text, now);
+        const auto old = before.constFind({int(it.kind), it.id});
+        if (old == before.cend()) {
+            for (auto w = now.cbegin(); w != now.cend(); ++w)
+                appendRecord(fresh[{w.key(), int(it.kind), it.id / BlockSize}], it.id, w.value(), it.projectID);
+            continue;
+        }
         for (auto w = now.cbegin(); w != now.cend(); ++w)
-            if (old.value(w.key(), -1) != w.value())
+            if (old->value(w.key(), -1) != w.value())
                 adds.append({w.key(), int(it.kind), it.id, encodeRecord(it.id, w.value(), it.projectID)});
-        for (auto w = old.cbegin(); w != old.cend(); ++w)
+        for (auto w = old->cbegin(); w != old->cend(); ++w)
             if (!now.contains(w.key()))
                 drops.append({w.key(), int(it.kind), it.id, {}});
     }
+    for (auto f = fresh.cbegin(); f != fresh.cend(); ++f)
+        adds.append({f.key().term, f.key().kind, f.key().block * BlockSize, f.value()});
     // In key order, so that two writers meet the rows they share in the same order.
     auto order = [](const Change& a, const Change& b) {
-        return std::tie(a.term, a.kind, a.id) < std::tie(b.term, b.kind, b.id);
+        if (const int c = a.term.compare(b.term))
+            return c < 0;
+        return std::make_tuple(a.kind, a.id / BlockSize, a.id) < std::make_tuple(b.kind, b.id / BlockSize, b.id);
     };
     std::sort(adds.begin(), adds.end(), order);
     std::sort(drops.begin(), drops.end(), order);
     dropRecords(m_db, drops);
     mergeRecords(m_db, adds);
 
-    for (qsizetype k = 0; k < items.size(); ++k) {
-        const IndexedText& it = items[k];
-        Query q(m_db, QStringLiteral("insert into search_entries (Kind, ItemID, ProjectID, DocumentID, Title, Stamp, "
-                                     "Tokens, Body) values (%1, %2, %3, %4, :Title, %5, compress(:Tokens), "
-                                     "compress(:Body)) on duplicate key update ProjectID = values(ProjectID), "
-                                     "DocumentID = values(DocumentID), Title = values(Title), Stamp = values(Stamp), "
-                                     "Tokens = values(Tokens), Body = values(Body)")
-                          .arg(int(it.kind))
-                          .arg(it.id)
-                          .arg(it.projectID)
-                          .arg(it.documentID)
-                          .arg(stampSource(it)));
+    // The entries, several per statement as far as their texts allow.
+    constexpr qint64 BytesPerStatement = 8000000;
+    for (qsizetype from = 0; from < items.size();) {
+        QStringList rows;
+        QList<qsizetype> in;
+        qint64 bytes = 0;
+        while (from < items.size() && (in.isEmpty() || bytes < BytesPerStatement)) {
+            const IndexedText& it = items[from];
+            rows << QStringLiteral("(%1, %2, %3, %4, :Title%5, %6, :Tokens%5, :Body%5)")
+                        .arg(int(it.kind))
+                        .arg(it.id)
+                        .arg(it.projectID)
+                        .arg(it.documentID)
+                        .arg(in.size())
+                        .arg(stampSource(it));
+            bytes += 3 * (streams[from].size() + (it.kind == Kind::Document ? it.text.size() : 0));
+            in << from++;
+        }
+        Query q(m_db, "insert into search_entries (Kind, ItemID, ProjectID, DocumentID, Title, Stamp, Tokens, Body) "
+                      "values " +
+                          rows.join(", ") +
+                          " on duplicate key update ProjectID = values(ProjectID), DocumentID = values(DocumentID), "
+                          "Title = values(Title), Stamp = values(Stamp), Tokens = values(Tokens), Body = values(Body)");
         // A null text would be bound as NULL.
         auto text = [](const QString& s) { return s.isNull() ? QStringLiteral("") : s; };
-        q.bindText("Title", text(it.title.left(255)));
-        q.bindText("Tokens", text(streams[k]));
-        // Messages keep their text in their own row; a document's body is kept for snippets.
-        q.bindText("Body", text(it.kind == Kind::Document ? it.text : QString()));
+        for (qsizetype k = 0; k < in.size(); ++k) {
+            const IndexedText& it = items[in[k]];
+            q.bindText(QStringLiteral("Title%1").arg(k), text(it.title.left(255)));
+            q.bindBlob(QStringLiteral("Tokens%1").arg(k), compressed(streams[in[k]]));
+            // Messages keep their text in their own row; a document's body is kept for snippets.
+            q.bindBlob(QStringLiteral("Body%1").arg(k), compressed(it.kind == Kind::Document ? it.text : QString()));
+        }
         q.exec();
     }
     transaction.commit();

@@ -4,8 +4,8 @@
 // phrases are checked in and the text that snippets come from, and the postings (`search_postings`):
 // for each term, the things that contain it.
 //
-// Postings are kept per block of 64 neighbouring keys: one row holds, for a term, every thing of the
-// block that contains it, as records of six bytes (which thing, how often and whether in its title,
+// Postings are kept per block of 1,024 neighbouring keys: one row holds, for a term, every thing of
+// the block that contains it, as records of seven bytes (which thing, how often and whether in its title,
 // its project). A row per term and thing would cost four times the text it indexes.
 //
 // Every write runs inside the caller's transaction (it joins it), so the index changes with the rows
@@ -26,8 +26,9 @@ namespace Search {
 enum class Kind { Document = 1, Message = 2, Category = 3, Project = 4 };
 
 // Things per postings row, and the size of one record in it.
-inline constexpr int BlockSize = 64;
-inline constexpr int RecordSize = 6;
+inline constexpr int BlockSize = 1024;
+inline constexpr int RecordSize = 7;
+inline constexpr int RecordKeySize = 2; // the bytes that name the thing; a record is found by them
 // The part of a body's text that is indexed: beyond it a body is still found by what comes before.
 inline constexpr qsizetype MaxIndexedChars = 1500000;
 
@@ -50,6 +51,9 @@ struct Posting {
 };
 // A record's bytes, and the records of a postings row (malformed bytes are skipped).
 QByteArray encodeRecord(int id, int weight, int projectID);
+void appendRecord(QByteArray& to, int id, int weight, int projectID);
+// The first bytes of a thing's record: its place in its block.
+QByteArray recordKey(int id);
 QList<Posting> decodeRecords(Kind kind, int block, const QByteArray& items);
 // The weight byte of a record: the count (capped) and the title flag.
 int postingWeight(int count, bool inTitle);

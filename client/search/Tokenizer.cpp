@@ -1,6 +1,7 @@
 #include "search/Tokenizer.h"
 
 #include <QChar>
+#include <algorithm>
 
 namespace Search {
 namespace {
@@ -137,24 +138,37 @@ QList<Piece> pieces(QStringView text)
     QList<Piece> out;
     CharClass runClass = CharClass::Other;
     qsizetype runStart = 0;
-    QString cjk; // the folded run so far
+    bool ascii = true; // the run so far: plain ASCII folds by lower-casing alone
+    QString cjk;       // the folded run so far
     auto endRun = [&](qsizetype end) {
-        if (runClass == CharClass::Word)
+        if (runClass == CharClass::Word && ascii) {
+            QString word = text.mid(runStart, std::min<qsizetype>(end - runStart, MaxTermLength)).toString();
+            for (QChar& ch : word)
+                if (ch.unicode() >= 'A' && ch.unicode() <= 'Z')
+                    ch = QChar(ch.unicode() + ('a' - 'A'));
+            out.append({word, false, runStart, end});
+        }
+        else if (runClass == CharClass::Word) {
             foldWordRun(text.mid(runStart, end - runStart), runStart, out);
-        else if (runClass == CharClass::Cjk && !cjk.isEmpty())
+        }
+        else if (runClass == CharClass::Cjk && !cjk.isEmpty()) {
             out.append({cjk, true, runStart, end});
+        }
         cjk.clear();
     };
     forEachCodePoint(text, [&](char32_t c, qsizetype i, qsizetype) {
         CharClass k = classify(c);
         // A combining mark belongs to the run before it.
-        if (isMark(c) && runClass != CharClass::Other)
+        if (c >= 0x80 && isMark(c) && runClass != CharClass::Other)
             k = runClass;
         if (k != runClass) {
             endRun(i);
             runClass = k;
             runStart = i;
+            ascii = true;
         }
+        if (c >= 0x80)
+            ascii = false;
         if (k == CharClass::Cjk)
             cjk += foldCjk(c);
     });
@@ -180,7 +194,13 @@ QStringList queryPairs(const Piece& piece)
 
 QString tokenStream(QStringView text)
 {
+    return tokenStream(text, {});
+}
+
+QString tokenStream(QStringView text, const std::function<void(const Piece&)>& each)
+{
     QString out;
+    out.reserve(text.size() + text.size() / 8);
     qsizetype lineStart = 0;
     auto addLine = [&](qsizetype end) {
         const QList<Piece> line = pieces(text.mid(lineStart, end - lineStart));
@@ -188,8 +208,12 @@ QString tokenStream(QStringView text)
             return;
         if (!out.isEmpty())
             out += QLatin1Char('\n');
-        for (const Piece& p : line)
-            out += QLatin1Char(' ') + p.text;
+        for (const Piece& p : line) {
+            out += QLatin1Char(' ');
+            out += p.text;
+            if (each)
+                each(p);
+        }
         out += QLatin1Char(' ');
     };
     for (qsizetype i = 0; i < text.size(); ++i) {

@@ -255,7 +255,7 @@ void TestSearchIndex::postingsMatchARebuild()
     };
     QMap<QPair<int, int>, IndexedText> live; // by kind and key
     for (int step = 0; step < 400; ++step) {
-        const int id = int(random.bounded(1, 200));
+        const int id = int(random.bounded(1, 700));
         if (random.bounded(10) < 7) {
             const Kind kind = random.bounded(2) ? Kind::Document : Kind::Message;
             const QPair<int, int> key{int(kind), id};
@@ -263,7 +263,7 @@ void TestSearchIndex::postingsMatchARebuild()
             const int project = live.contains(key) ? live[key].projectID : int(random.bounded(1, 4));
             const int document = kind == Kind::Document ? id
                                  : live.contains(key) ? live[key].documentID
-                                                      : int(random.bounded(1, 200));
+                                                      : int(random.bounded(1, 700));
             const IndexedText t{kind, id, project, document, text(), text() + "\n" + text()};
             s.writer.put(t);
             live[key] = t;
@@ -283,7 +283,7 @@ void TestSearchIndex::postingsMatchARebuild()
 
 void TestSearchIndex::recordsRoundTrip()
 {
-    for (const int id : {0, 63, 64, 1000000})
+    for (const int id : {0, 127, 128, 255, 256, 1000000})
         for (const int project : {0, 1, 127, 128, (1 << 28) - 1}) {
             const QByteArray r = encodeRecord(id, postingWeight(70, true), project);
             QCOMPARE(r.size(), RecordSize);

@@ -4,6 +4,7 @@
 
 #include "discussions/TDisc_Entry_Form.h"
 #include "documents/TForm_CreateRequirement.h"
+#include "search/Backfill.h"
 #include "search/SearchCommands.h"
 #include "workspace/NodeRecords.h"
 
@@ -175,25 +176,31 @@ void TestSearchWindow::backfillStopsAndGoesOn()
     Site s;
     // More than a batch, in one statement.
     QStringList rows;
-    for (int k = 0; k < 70; ++k)
+    for (int k = 0; k < 300; ++k)
         rows << QString("(2, %1, 'Seeded %2', 'ADMIN')").arg(s.chapters).arg(k);
     s.f.db.exec("insert into requirements (Level, ParentID, RequirementName, Owner) values " + rows.join(','));
     TVellumark* m = s.open();
     QVERIFY(m);
-    const int total = 70 + 7; // and the documents, categories and projects of the site
+    const int total = 300 + 7; // and the documents, categories and projects of the site
+    // The first batch: the documents of the first block of keys.
+    const int first = s.f.db.scalar("select count(*) from requirements where RequirementID < :n",
+                                    {{"n", Search::BlockSize}})
+                          .toInt();
+    QVERIFY(first >= Search::Backfill::BatchSize && first < total);
 
     s.f.dialogs.cancelProgressAt = 1; // Cancel at the first sign of progress
     m->SearchUi->BuildIndex1->trigger();
     QCOMPARE(s.f.dialogs.messages.last(),
-             QString("Indexing stopped after 50 of %1 items. Build Search Index goes on from there.").arg(total));
-    QCOMPARE(s.f.db.scalar("select count(*) from search_entries").toInt(), 50);
+             QString("Indexing stopped after %1 of %2 items. Build Search Index goes on from there.").arg(first).arg(total));
+    QCOMPARE(s.f.db.scalar("select count(*) from search_entries").toInt(), first);
 
     s.f.dialogs.cancelProgressAt = -1;
     m->SearchUi->BuildIndex1->trigger();
-    QCOMPARE(s.f.dialogs.progressShown.last().maximum, total - 50);
-    QCOMPARE(s.f.dialogs.messages.last(), QString("The search index is complete: %1 items indexed.").arg(total - 50));
+    QCOMPARE(s.f.dialogs.progressShown.last().maximum, total - first);
+    QCOMPARE(s.f.dialogs.messages.last(), QString("The search index is complete: %1 items indexed.").arg(total - first));
     s.search("seeded");
-    QCOMPARE(s.ui()->results().size(), 70);
+    QCOMPARE(s.ui()->results().size(), SearchCommands::ResultLimit);
+    QCOMPARE(s.status(), QString("The best 100 results; add words to narrow the search."));
 }
 
 void TestSearchWindow::changesShowInTheNextSearch()
