@@ -2,6 +2,8 @@
 # Runs the Vellumark client on a bundled private database server.
 #   ./run.sh        install what is missing, build, start the server (data in var/db), start the client
 #   ./run.sh stop   stop the bundled server
+#   ./run.sh vmark ARGS...   the command line `vmark` on the bundled server (started if needed), with
+#                   the client's settings in var/work; it runs in the current folder
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 var="$root/var"
@@ -18,10 +20,22 @@ if [ "${1:-}" = stop ]; then
   exit 0
 fi
 
-"$scripts/install-deps.sh" run
-"$scripts/build.sh"
+vmark=false
+if [ "${1:-}" = vmark ]; then
+  vmark=true
+  shift
+  # Standard output is vmark's alone (scripts read it): what happens before goes to standard error.
+  exec 3>&1 1>&2
+fi
 
-if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}${QT_QPA_PLATFORM:-}" ]; then
+"$scripts/install-deps.sh" run
+if $vmark; then
+  "$scripts/build.sh" >/dev/null # make's progress; errors still show
+else
+  "$scripts/build.sh"
+fi
+
+if ! $vmark && [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}${QT_QPA_PLATFORM:-}" ]; then
   echo "There is no display to show the client on: run ./run.sh from a desktop session, or set DISPLAY to a running X server." >&2
   exit 1
 fi
@@ -49,6 +63,14 @@ if [ ! -f "$cfg" ]; then
   (umask 077; printf 'UN:#SQ:localhost#DB:Vellumark#DU:vmark#DP:%s##\r\n' "$dbpw" >"$cfg")
 elif ! grep -q "#DP:$dbpw#" "$cfg"; then
   sed -i "s/#DP:[^#]*#/#DP:$dbpw#/" "$cfg"
+fi
+
+if $vmark; then
+  # The command's own arguments follow its name; the settings go among them unless given.
+  if [ $# -gt 0 ] && [[ "$1" != -* ]] && ! printf '%s\n' "$@" | grep -q -e '^--config$' -e '^--config='; then
+    set -- "$1" --config "$cfg" "${@:2}"
+  fi
+  exec "$root/build/cli/vmark" "$@" 1>&3 3>&-
 fi
 
 cd "$work"

@@ -1,5 +1,7 @@
 #include "Cli.h"
 
+#include "db/Errors.h"
+
 #include <QTextStream>
 #include <algorithm>
 
@@ -21,39 +23,59 @@ void printUsage(QTextStream& s)
         for (const Command& c : commands())
             s << "  " << c.name.leftJustified(width) << "  " << c.summary << '\n';
     }
+    s << "\nExit codes: 0 done, 1 nothing found, 2 a usage error, 3 a login, connection or rights error,\n"
+         "4 the work failed (a file that cannot be written, say). Errors go to standard error.\n";
 }
 
-int usageError(QTextStream& err, const QString& problem)
+int runCommand(const Command& c, const QStringList& arguments, Io& io)
 {
-    err << "vmark: " << problem << "\nRun 'vmark --help' for the commands.\n";
-    return UsageError;
+    if (arguments.contains(QStringLiteral("--help")) || arguments.contains(QStringLiteral("-h"))) {
+        io.out << c.help;
+        return Success;
+    }
+    try {
+        return c.run(arguments, io);
+    }
+    catch (const DatabaseError& e) {
+        io.err << "vmark: " << e.text() << '\n';
+        return LoginError;
+    }
+    catch (const AppError& e) {
+        io.err << "vmark: " << e.text() << '\n';
+        return Failed;
+    }
 }
 
 } // namespace
 
-const QList<Command>& commands()
+int usageError(Io& io, const QString& problem, const QString& command)
 {
-    static const QList<Command> list;
-    return list;
+    io.err << "vmark: " << problem << "\nRun 'vmark " << (command.isEmpty() ? QString() : command + ' ')
+           << "--help' for " << (command.isEmpty() ? "the commands" : "its arguments") << ".\n";
+    return UsageError;
 }
 
-int run(const QStringList& arguments, QTextStream& out, QTextStream& err)
+int run(const QStringList& arguments, Io& io)
 {
     if (arguments.isEmpty()) {
-        printUsage(err);
+        printUsage(io.err);
         return UsageError;
     }
     const QString& first = arguments.first();
     if (first == "--help" || first == "-h") {
-        printUsage(out);
+        printUsage(io.out);
         return Success;
     }
     if (first.startsWith('-'))
-        return usageError(err, QStringLiteral("unknown option '%1'").arg(first));
+        return usageError(io, QStringLiteral("unknown option '%1'").arg(first));
     for (const Command& c : commands())
-        if (c.name == first)
-            return c.run(arguments.mid(1), out, err);
-    return usageError(err, QStringLiteral("unknown command '%1'").arg(first));
+        if (c.name == first) {
+            const int code = runCommand(c, arguments.mid(1), io);
+            io.out.flush();
+            io.err.flush();
+            return code;
+        }
+    return usageError(io, QStringLiteral("unknown command '%1'").arg(first));
 }
 
 } // namespace Cli

@@ -1,4 +1,5 @@
 #include "Cli.h"
+#include "Terminal.h"
 #include "platform/TimeZone.h"
 
 #include <QGuiApplication>
@@ -16,5 +17,9 @@ int main(int argc, char* argv[])
     QGuiApplication::setOrganizationName("Vellumark");
     QTextStream out(stdout);
     QTextStream err(stderr);
-    return Cli::run(app.arguments().mid(1), out, err);
+    Cli::Io io{out, err, [&err] {
+                   err.flush(); // what was written so far shows before the prompt
+                   return Cli::askPasswordOnTerminal();
+               }};
+    return Cli::run(app.arguments().mid(1), io);
 }

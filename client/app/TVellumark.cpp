@@ -79,8 +79,7 @@ TVellumark::TVellumark(AppWindows& windows)
           ":BodySavedBy)"),
       InsertRTFQuery(mySQLDatabase1,
                      "insert into Req_objects (RequirementID, Document) values (:RequirementID,:Document)"),
-      SelectRTFQuery(mySQLDatabase1, "select Document from req_objects where RequirementID = :RequirementID"),
-      mySQLQuery2(mySQLDatabase1, "update req_objects\n  set Document = :doc where requirementID = :reqID"), w(windows)
+      w(windows)
 {
     setObjectName("Vellumark");
     resize(990, 832);

@@ -45,6 +45,7 @@ class DiscNode;
 class MessageThreads;
 class PdfCommands;
 class SearchCommands;
+struct StoredBody;
 namespace History {
 struct DocumentRow;
 }
@@ -80,8 +81,6 @@ public:
     Query InsertProjectQuery;
     Query InsertReqQuery;
     Query InsertRTFQuery;
-    Query SelectRTFQuery;
-    Query mySQLQuery2;
 
     // --- Frame (client/app) ---
     QFrame* BackGround = nullptr;
@@ -229,9 +228,6 @@ public:
     // True when nothing is left to save; false when the user chose to keep changes that have nowhere
     // to go (the document was deleted elsewhere). Errors are thrown.
     bool SaveDocument();
-    // The save's first statement: the document's row, locked; none when it was deleted.
-    std::optional<History::DocumentRow> LockDocumentRow();
-    void storeBodyRow(const QByteArray& body);
     // The temporary copy "prmOut.rvf" in WorkDir; a failed write only goes to the status log.
     void WriteBodyCopy(const QByteArray& body);
     // Asks whether to give up changes to a document that no longer exists; true when given up.
@@ -248,7 +244,7 @@ public:
     // Set by typing in the topic field, cleared by a load or a successful save (the field's own
     // modified state stays set after a save).
     bool TopicPendingSave = false;
-    void showBody(const QByteArray& bytes);
+    void showBody(const StoredBody& stored);
 
     // --- Editor formatting (client/documents/EditorFormatting.cpp) ---
     // Command codes handed to the editor's text-style conversion.
@@ -403,7 +399,7 @@ public:
     QLabel* Label_SaveNotice = nullptr;
     QPushButton *But_NoticeCompare = nullptr, *But_NoticeDismiss = nullptr;
     int NoticeHistoryID = 0; // the colleague's version that Compare shows
-    QString ClientKey;                  // this program's row in open_documents
+    QString ClientKey;       // this program's row in open_documents
     // The document's last body save as this client knows it: from the load, or our own body save.
     QDateTime LoadedBodySaved;
     QString LoadedBodySavedBy;

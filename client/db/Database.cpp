@@ -195,12 +195,15 @@ void Database::ensureConnected()
     if (m_inTransaction)
         throw DatabaseError("The connection to the database was lost; the change was not stored.");
     // Each attempt may wait the whole connect timeout for an unreachable server.
-    if (m_reopenFailed && !m_retryAllowed)
+    if (m_reopenFailed && m_reopenWaited && !m_retryAllowed)
         throw DatabaseError(m_reopenError, m_reopenCode);
     m_retryAllowed = false;
+    QElapsedTimer attempt; // over every node tried: one that did not answer makes the user wait
+    attempt.start();
     // The other nodes first: the one that dropped us is the likeliest to be down.
     if (!connectFrom(m_current + 1, &m_reopenError, &m_reopenCode)) {
         m_reopenFailed = true;
+        m_reopenWaited = attempt.elapsed() >= m_timing.quickFailureMilliseconds;
         m_sinceReopenFailed.start();
         throw DatabaseError(m_reopenError, m_reopenCode);
     }

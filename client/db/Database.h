@@ -9,9 +9,10 @@
 // A connection that the server dropped is opened again before the next statement; the statement
 // that met the dropped connection still reports its error. Everything runs on the window's thread,
 // so an unreachable server must not keep it waiting: a peer that stopped answering is given up
-// after the read/write timeout, and after a failed reopening the statements fail at once with its
-// error until retryConnection() (the presence tick) allows the next attempt, at most one per
-// retry interval.
+// after the read/write timeout, and after a reopening that waited and failed the statements fail at
+// once with its error until retryConnection() (the presence tick) allows the next attempt, at most
+// one per retry interval. A reopening refused at once (the server is stopped) cost no wait, so the
+// next statement tries again: a user who saves after the server is back is not told the old error.
 
 #include <QElapsedTimer>
 #include <QList>
@@ -43,6 +44,7 @@ public:
         // keeps moving while a 16 MB body is sent or read, so only a dead peer meets it.
         int readWriteSeconds = 60;
         int retrySeconds = 30; // after a failed reopening, before the next one may wait again
+        int quickFailureMilliseconds = 2000; // a reopening that failed sooner held nobody up
     };
     // Takes effect when the connection is next opened.
     void setTiming(const Timing& timing) { m_timing = timing; }
@@ -107,6 +109,7 @@ private:
     QString m_failNextCommit;
     // The last failed reopening: its error, and the time since it gave up.
     bool m_reopenFailed = false;
+    bool m_reopenWaited = false; // that reopening took longer than a quick failure
     bool m_retryAllowed = false;
     QString m_reopenError;
     int m_reopenCode = 0;

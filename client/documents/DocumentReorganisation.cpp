@@ -183,8 +183,10 @@ void TVellumark::Delete1Click()
     }
 
     ClearDocumentPanel();
-    // Selects a neighbour, whose panel is shown.
-    delete node;
+    // Taken out of the outline while still whole: the view then selects a neighbour, whose panel is
+    // shown, and the selection handler is told of a whole node left, not of one half destroyed.
+    QTreeWidgetItem* parent = node->parent(); // a document always has one
+    delete parent->takeChild(parent->indexOfChild(node));
 }
 
 void TVellumark::ClearDocumentPanel()

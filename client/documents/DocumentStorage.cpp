@@ -10,9 +10,8 @@
 #include "platform/Dialogs.h"
 #include "platform/HourglassCursor.h"
 #include "richview/RichEditor.h"
-#include "search/SearchCommands.h"
-#include "search/SearchIndex.h"
 #include "richview/Ruler.h"
+#include "search/SearchCommands.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -105,58 +104,33 @@ void TVellumark::LoadDocument(OutlineNode* node)
     // The previous document goes first: a read that fails below must leave nothing of it editable
     // under this document's key.
     ClearLoadedDocument();
-    QDateTime bodySaved;
-    QString bodySavedBy;
-    {
-        Query q(mySQLDatabase1, "Select * from Requirements where RequirementID = " + QString::number(id));
-        q.open();
-        if (!q.eof()) {
-            const QString name = q.text("RequirementName");
-            const QString version = q.text("Version");
-            const QString status = q.text("Status");
-            const QString priority = q.text("Priority");
-            const QString owner = q.text("Owner");
-            // For the history's notice only: an old row's NULL here must not stop the load.
-            bodySaved = q.value("BodySaved").toDateTime();
-            bodySavedBy = q.value("BodySavedBy").toString();
-            CurrentDocumentID = id; // the topic's node follows the field
-            Edit_RequireMentName->setText(name);
-            Edit_RequireMentName->setModified(false);
-            Edit_Version->setText(version);
-            Combo_STATUS->setEditText(status);
-            Combo_Priority->setEditText(priority);
-            const QSignalBlocker block(Combo_Owner);
-            Combo_Owner->setEditText(owner);
-        }
+    DocumentStore store(mySQLDatabase1, session.site);
+    const std::optional<StoredDocument> row = store.readDocument(id);
+    if (row) {
+        CurrentDocumentID = id; // the topic's node follows the field
+        Edit_RequireMentName->setText(row->topic);
+        Edit_RequireMentName->setModified(false);
+        Edit_Version->setText(row->version);
+        Combo_STATUS->setEditText(row->status);
+        Combo_Priority->setEditText(row->priority);
+        const QSignalBlocker block(Combo_Owner);
+        Combo_Owner->setEditText(row->owner);
+    }
+    else {
+        // Deleted on another workstation: the fields must not go on showing the document before,
+        // and with no owner the topic and owner stay closed.
+        Edit_RequireMentName->setText(QString());
+        Edit_Version->setText(QString());
+        Combo_STATUS->setEditText(QString());
+        Combo_Priority->setEditText(QString());
+        const QSignalBlocker block(Combo_Owner);
+        Combo_Owner->setEditText(QString());
     }
     // A document whose row is gone is still looked up by its key: its body may be there.
     CurrentDocumentID = id;
     const QString ownerText = Combo_Owner->currentText();
 
-    if (DocumentsAsFiles) {
-        const QString path = DocumentFilePath(id);
-        QFile file(path);
-        if (!file.exists())
-            showMissingBody(RichEdit1, "Document not found in shared folder:" + path);
-        else if (!file.open(QIODevice::ReadOnly))
-            showMissingBody(RichEdit1, "Document could not be read: Cannot read " + path + ": " + file.errorString());
-        else
-            showBody(file.readAll());
-    }
-    else {
-        Query q(mySQLDatabase1, "Select ObjectID from Req_Objects where RequirementID = " + QString::number(id));
-        q.open();
-        if (q.eof()) {
-            showMissingBody(RichEdit1, "Document Not found in Central Database");
-        }
-        else {
-            SelectRTFQuery.bindInteger("RequirementID", id);
-            SelectRTFQuery.open();
-            const QByteArray body = SelectRTFQuery.bytes("Document");
-            SelectRTFQuery.close();
-            showBody(body);
-        }
-    }
+    showBody(store.readBody(id));
     RichEdit1->setModified(false);
 
     if (ownerText.toUpper() == CurrentUser.toUpper()) {
@@ -174,50 +148,33 @@ void TVellumark::LoadDocument(OutlineNode* node)
         Combo_Owner->setEnabled(true);
     }
     But_Disc_RefreshClick();
-    DocumentLoaded(bodySaved, bodySavedBy);
+    DocumentLoaded(row ? row->bodySaved : QDateTime(), row ? row->bodySavedBy : QString());
 }
 
-// Puts a stored body into the editor and enables it. A body that cannot be read is shown as a line
-// in the disabled editor instead: saving over it would destroy it. An empty value (written by other
-// tools or imports) is an empty document.
-void TVellumark::showBody(const QByteArray& bytes)
+// Puts a stored body into the editor and enables it. A body that is missing or cannot be read is
+// shown as a line in the disabled editor instead: saving over it would destroy it.
+void TVellumark::showBody(const StoredBody& stored)
 {
-    QString error;
-    if (!bytes.isEmpty() && !RichEdit1->loadBody(bytes, &error)) {
-        showMissingBody(RichEdit1, "Document could not be read: " + error);
+    switch (stored.state) {
+    case StoredBody::State::Missing:
+        showMissingBody(RichEdit1, DocumentsAsFiles ? "Document not found in shared folder:" + stored.path
+                                                    : QStringLiteral("Document Not found in Central Database"));
         return;
+    case StoredBody::State::Unreadable:
+        showMissingBody(RichEdit1, "Document could not be read: " + stored.error);
+        return;
+    case StoredBody::State::Found:
+        break;
     }
-    if (bytes.isEmpty())
+    if (stored.size == 0)
         RichEdit1->clear();
+    else
+        RichEdit1->setBody(stored.body);
     // No full layout here: the editor lays out the part in view first and the rest as needed, which
     // keeps a large body editable at once (laying out 16 MB of text takes seconds).
     RichEdit1->setEnabled(true);
     RichEdit1CurTextStyleChanged();
     RichEdit1CurParaStyleChanged();
-}
-
-std::optional<History::DocumentRow> TVellumark::LockDocumentRow()
-{
-    const QString id = QString::number(CurrentDocumentID);
-    // Locks the row and its body row until the save ends, so two saves of one document keep both
-    // bodies. One statement answers whether the document and its body row exist, who saved the body
-    // last and how many versions are kept.
-    Query q(mySQLDatabase1, "select r.RequirementName, r.BodySaved, r.BodySavedBy, o.ObjectID, "
-                            "(select count(*) from req_history where RequirementID = " +
-                                id +
-                                ") as Versions from Requirements r left join Req_Objects o on o.RequirementID = "
-                                "r.RequirementID where r.RequirementID = " +
-                                id + " order by o.ObjectID limit 1 for update");
-    q.open();
-    if (q.eof())
-        return std::nullopt;
-    History::DocumentRow row;
-    row.topic = q.text("RequirementName");
-    row.bodySaved = q.dateTime("BodySaved");
-    row.bodySavedBy = q.text("BodySavedBy");
-    row.objectID = q.isNull("ObjectID") ? 0 : int(q.integer("ObjectID"));
-    row.versions = int(q.integer("Versions"));
-    return row;
 }
 
 // Whatever stops it, a save that leaves the edits in the editor says that they are safe there.
@@ -232,50 +189,31 @@ try {
     if (!topicChanged && !bodyChanged)
         return true;
 
-    const QString id = QString::number(CurrentDocumentID);
     QByteArray body;
     if (bodyChanged)
         body = RichEdit1->saveBody();
 
-    // The shared folder's file takes its place only once the rows are committed: a failed commit
-    // must leave it holding the body that History's rolled-back row would have kept.
-    std::optional<StagedFile> bodyFile;
+    DocumentStore store(mySQLDatabase1, session.site);
+    // A body for the shared folder takes its file's place only once the rows are committed: a failed
+    // commit must leave the file holding the body that History's rolled-back row would have kept.
+    DocumentStore::BodyWrite bodyWrite;
     QStringList notices;
     bool deleted = false;
     {
         Transaction transaction(mySQLDatabase1);
-        const std::optional<History::DocumentRow> row = LockDocumentRow();
+        const std::optional<History::DocumentRow> row = store.lockDocument(CurrentDocumentID);
         deleted = !row;
         if (row) {
             // The body being replaced goes to the history first, in this transaction: a failed save
             // keeps none, a failed history write fails the save.
             if (bodyChanged)
                 notices = KeepEarlierVersion(*row);
-            {
-                Query q(mySQLDatabase1,
-                        "update Requirements set RequirementName = :RequirementName, Modified = now(), "
-                        "ModifiedBy = :ModifiedBy" +
-                            QString(bodyChanged ? ", BodySaved = now(), BodySavedBy = :BodySavedBy" : "") +
-                            " where RequirementID = " + id);
-                q.bindText("RequirementName", Edit_RequireMentName->text());
-                q.bindText("ModifiedBy", CurrentUser);
-                if (bodyChanged)
-                    q.bindText("BodySavedBy", CurrentUser);
-                q.exec();
-            }
             LogActivity("UPD_DOC", CurrentUser, CurrentProjectID, CurrentCatagoryID, CurrentDocumentID, 0);
-            if (bodyChanged) {
-                if (DocumentsAsFiles) {
-                    bodyFile.emplace(DocumentFilePath(CurrentDocumentID), "The document");
-                    bodyFile->write(body);
-                }
-                else {
-                    storeBodyRow(body);
-                }
-            }
-            if (KeepsSearchIndex)
-                searchIndex().documentSaved(CurrentDocumentID, CurrentProjectID, Edit_RequireMentName->text(),
-                                            bodyChanged ? &body : nullptr);
+            if (bodyChanged && !DocumentsAsFiles)
+                WriteBodyCopy(body);
+            store.setKeepsSearchIndex(KeepsSearchIndex);
+            bodyWrite = store.saveDocument(CurrentDocumentID, *row, CurrentProjectID, Edit_RequireMentName->text(),
+                                           CurrentUser, bodyChanged ? &body : nullptr);
             transaction.commit();
         }
     }
@@ -283,8 +221,7 @@ try {
         return DocumentDeletedElsewhere();
     TopicPendingSave = false;
     // The rows are in; a file that cannot take its place leaves the editor modified for another try.
-    if (bodyFile)
-        bodyFile->commit();
+    bodyWrite.finish();
     if (bodyChanged)
         RichEdit1->setModified(false);
     DocumentSaved(bodyChanged, notices);
@@ -294,22 +231,6 @@ catch (AppError& e) {
     if (HasPendingDocumentChanges())
         e.setConsequence(QStringLiteral("Your changes are still in the editor and will be saved at the next try."));
     throw;
-}
-
-void TVellumark::storeBodyRow(const QByteArray& body)
-{
-    WriteBodyCopy(body);
-    // That the body row exists was checked with the select.
-    mySQLQuery2.bindBlob("doc", body);
-    mySQLQuery2.bindInteger("reqID", CurrentDocumentID);
-    try {
-        mySQLQuery2.exec();
-    }
-    catch (...) {
-        mySQLQuery2.setSql(mySQLQuery2.sql()); // let go of the body
-        throw;
-    }
-    mySQLQuery2.setSql(mySQLQuery2.sql());
 }
 
 void TVellumark::WriteBodyCopy(const QByteArray& body)

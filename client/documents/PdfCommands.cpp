@@ -3,6 +3,7 @@
 #include "app/TVellumark.h"
 #include "db/Errors.h"
 #include "pdf/DocumentPdf.h"
+#include "pdf/PdfFile.h"
 #include "pdf/ProjectPdf.h"
 #include "platform/Dialogs.h"
 #include "platform/Guard.h"
@@ -15,8 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QRegularExpression>
-#include <QSaveFile>
+#include <algorithm>
 
 namespace {
 // The first status panel while the PDF is written; "Ready" again if the export stops on an error.
@@ -50,37 +50,6 @@ QString shown(const QString& path)
     return QDir::toNativeSeparators(path);
 }
 
-// Opened beside the target: the target is replaced only by a complete file, and a failed or
-// cancelled export leaves it as it was.
-void openOrThrow(QSaveFile& file)
-{
-    if (!file.open(QIODevice::WriteOnly))
-        throw FileError(
-            QStringLiteral("The PDF could not be written to %1: %2").arg(shown(file.fileName()), file.errorString()));
-}
-
-void commitOrThrow(QSaveFile& file)
-{
-    if (!file.commit())
-        throw FileError(
-            QStringLiteral("The PDF could not be written to %1: %2").arg(shown(file.fileName()), file.errorString()));
-}
-
-// Runs a writer on the file; its failure names the file.
-template <class Write> auto writeTo(QSaveFile& file, Write write)
-{
-    try {
-        return write();
-    }
-    catch (const FileError& e) {
-        QString reason = e.text();
-        // A save file tells why a write failed only when asked to commit, which then discards it.
-        if (file.error() != QFileDevice::NoError && !file.commit())
-            reason = file.errorString();
-        throw FileError(QStringLiteral("The PDF could not be written to %1: %2").arg(shown(file.fileName()), reason));
-    }
-}
-
 QString pagesText(int pages)
 {
     return pages == 1 ? QStringLiteral("1 page") : QStringLiteral("%1 pages").arg(pages);
@@ -105,8 +74,7 @@ PdfCommands::PdfCommands(TVellumark& main) : QObject(&main), m(main)
 
 QString PdfCommands::askForFile(const QString& caption, const QString& suggestedName)
 {
-    QString name = suggestedName;
-    name.replace(QRegularExpression(QStringLiteral("[\\\\/:*?\"<>|\\x00-\\x1f]")), QStringLiteral("_"));
+    const QString name = PdfFile::nameFor(suggestedName);
     Dialogs::SaveFileRequest request;
     request.caption = caption;
     request.dir = m.CommonDir.isEmpty() ? name : QDir(m.CommonDir).filePath(name);
@@ -137,15 +105,14 @@ void PdfCommands::ExportPdf1Click()
     HourglassCursor hourglass;
     StatusLine status(m.StatusPanel0);
     status.show(QStringLiteral("Writing the PDF..."));
-    QSaveFile file(path);
-    openOrThrow(file);
+    PdfFile file(path);
     // The editor's pending changes go into the PDF and stay pending: an export is no save.
-    const int pages = writeTo(file, [&] {
-        return DocumentPdf::write(*m.RichEdit1->document(), topic, &file, [&](int done) {
+    const int pages = file.write([&] {
+        return DocumentPdf::write(*m.RichEdit1->document(), topic, file.device(), [&](int done) {
             status.show(QStringLiteral("Writing the PDF (page %1)").arg(done));
         });
     });
-    commitOrThrow(file);
+    file.commit();
     status.finish(QStringLiteral("PDF written (%1): %2").arg(pagesText(pages), shown(path)));
 }
 
@@ -158,7 +125,7 @@ void PdfCommands::ProjectDocumentPdf1Click()
     }
     QString refusal;
     const std::optional<ProjectPdfInfo> project =
-        readProjectForPdf(m.mySQLDatabase1, m.CurrentProjectID, m.CurrentUser, m.CurrentRole == "ADMIN", &refusal);
+        readProjectForPdf(m.mySQLDatabase1, m.session, m.CurrentProjectID, &refusal);
     if (!project) {
         Dialogs::instance().showMessage(refusal);
         return;
@@ -167,41 +134,30 @@ void PdfCommands::ProjectDocumentPdf1Click()
     if (path.isEmpty())
         return;
 
-    QList<ProjectPdf::Node> outline;
-    int documents = 0;
-    for (const OutlineNode* n = root; n; n = OutlineTree::nextNode(n)) {
-        const int level = n->level();
-        if (level == 1) {
-            const TProjRec* rec = n->projRec();
-            outline.append(ProjectPdf::Node{1, rec ? rec->CatagoryName : n->text(0).trimmed(), 0});
-        }
-        else if (const TReqRec* rec = n->reqRec(); rec && level >= 2) {
-            outline.append(ProjectPdf::Node{level, rec->RequirementName, rec->RequirementID});
-            ++documents;
-        }
-    }
+    const QList<ProjectPdf::Node> outline = ProjectPdf::nodesOf(m.ProjectTree->outline());
+    const int documents =
+        int(std::count_if(outline.begin(), outline.end(), [](const ProjectPdf::Node& n) { return n.depth >= 2; }));
 
     StatusLine status(m.StatusPanel0);
     status.show(QStringLiteral("Writing the PDF..."));
-    QSaveFile file(path);
-    openOrThrow(file);
+    PdfFile file(path);
     std::unique_ptr<Dialogs::Progress> box =
         Dialogs::instance().progress(QStringLiteral("Project Document as PDF"),
                                      QStringLiteral("Writing %1 as PDF...").arg(project->name), documents);
-    ProjectPdf writer(m.mySQLDatabase1, BodyStore{m.DocumentsAsFiles, m.DocumentsDir});
-    const ProjectPdf::Result result = writeTo(file, [&] {
-        return writer.write(*project, outline, ProjectPdf::Options{m.CurrentUser, QDateTime::currentDateTime()}, &file,
-                            [&](int done, int) {
+    ProjectPdf writer(m.mySQLDatabase1, m.session.site);
+    const ProjectPdf::Result result = file.write([&] {
+        return writer.write(*project, outline, ProjectPdf::Options{m.CurrentUser, QDateTime::currentDateTime()},
+                            file.device(), [&](int done, int) {
                                 box->setValue(done);
                                 return !box->wasCanceled();
                             });
     });
     box.reset();
     if (result.cancelled) {
-        file.cancelWriting();
+        file.cancel();
         status.finish(QStringLiteral("The PDF was cancelled; no file was written."));
         return;
     }
-    commitOrThrow(file);
+    file.commit();
     status.finish(QStringLiteral("PDF written (%1): %2").arg(pagesText(result.pages), shown(path)));
 }

@@ -89,16 +89,18 @@ void TVellumark::buildHistory()
     ClientKey = QUuid::createUuid().toString(QUuid::WithoutBraces);
     HistoryStyles = StyleSheet::createDefault();
 
-    // "Also open by" goes under the Details fields, across the tab.
+    // "Also open by" goes under the Details fields, in the free space of their column: across the tab
+    // it would take its height from the help text beside them and cut off the help's last lines.
     Label_AlsoOpenBy = new QLabel(Tab_Details);
     Label_AlsoOpenBy->setObjectName("Label_AlsoOpenBy");
     Label_AlsoOpenBy->setTextFormat(Qt::PlainText); // other users' names, never markup
+    Label_AlsoOpenBy->setWordWrap(true);
     QFont bold = Label_AlsoOpenBy->font();
     bold.setBold(true);
     Label_AlsoOpenBy->setFont(bold);
     Label_AlsoOpenBy->hide();
     auto* details = static_cast<QGridLayout*>(Tab_Details->layout());
-    details->addWidget(Label_AlsoOpenBy, details->rowCount(), 0, 1, details->columnCount());
+    details->addWidget(Label_AlsoOpenBy, details->rowCount() - 1, 0, Qt::AlignTop);
 
     // The save notice: above the editor, wrapped rather than cut, until the next load or Dismiss.
     Pan_SaveNotice = new QFrame(Pan_Editor);
@@ -191,10 +193,6 @@ QStringList TVellumark::KeepEarlierVersion(const History::DocumentRow& row)
 {
     const QString id = QString::number(CurrentDocumentID);
     QStringList notices;
-    if (!DocumentsAsFiles && row.objectID == 0)
-        // The update counts changed rows only, so the save's select is what tells a missing body row.
-        throw DatabaseError("The document's text could not be stored: the central database holds no text "
-                            "for this document.");
     const bool replacesAnother = !row.bodySavedBy.isEmpty() && row.bodySavedBy.toUpper() != CurrentUser.toUpper() &&
                                  (row.bodySavedBy != LoadedBodySavedBy || row.bodySaved != LoadedBodySaved);
 

@@ -7,6 +7,9 @@
 #include <QString>
 #include <optional>
 
+inline const QString MissingConnectionText = QStringLiteral(
+    "You must supply the connection parameters to the mySQL database - Please contact your system administrator");
+
 struct ConnectionSettings {
     QString userName;
     QString server;
@@ -15,6 +18,9 @@ struct ConnectionSettings {
     QString dbPassword;
 
     static constexpr const char* FileName = "defaults.cfg";
+
+    // The server, the database user and the database name each hold more than one character.
+    bool isComplete() const { return server.size() > 1 && dbUser.size() > 1 && database.size() > 1; }
 
     // The value after key in line, by the rule above (empty when the key is missing).
     static QString readValue(const QString& line, const QString& key);

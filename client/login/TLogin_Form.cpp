@@ -174,10 +174,9 @@ void TLogin_Form::Button1Click()
     ConnectionSettings s{UserID->text(), Edit2->text(), Edit1->text(), Edit3->text(), Edit4->text()};
     s.save(settingsPath());
 
-    if (Edit2->text().size() <= 1 || Edit3->text().size() <= 1 || Edit1->text().size() <= 1) {
+    if (!s.isComplete()) {
         setWindowHeight(ExpandedHeight);
-        Dialogs::instance().showMessage("You must supply the connection parameters to the mySQL database - Please "
-                                        "contact your system administrator");
+        Dialogs::instance().showMessage(MissingConnectionText);
         return;
     }
 

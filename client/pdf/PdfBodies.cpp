@@ -1,6 +1,8 @@
 #include "pdf/PdfBodies.h"
 
 #include "db/Query.h"
+#include "documents/DocumentStore.h"
+#include "pdf/PdfSections.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,13 +19,7 @@ QString keyList(const QList<int>& keys)
 }
 } // namespace
 
-QString BodyStore::filePath(int requirementID) const
-{
-    // The separator goes in even when the folder already ends with one, as the client stores them.
-    return folder + QDir::separator() + QString::number(requirementID) + QStringLiteral(".rvf");
-}
-
-PdfBodies::PdfBodies(Database& db, const BodyStore& store, const QList<int>& ids) : m_db(db), m_store(store), m_ids(ids)
+PdfBodies::PdfBodies(Database& db, const SiteSettings& site, const QList<int>& ids) : m_db(db), m_site(site), m_ids(ids)
 {
     readFacts();
 }
@@ -33,7 +29,7 @@ void PdfBodies::readFacts()
     for (qsizetype from = 0; from < m_ids.size(); from += KeysPerStatement) {
         const QString keys = keyList(m_ids.mid(from, KeysPerStatement));
         // The first body row of a document is the one the client shows.
-        Query q(m_db, m_store.asFiles
+        Query q(m_db, m_site.documentsAsFiles
                           ? QStringLiteral("select RequirementID, Owner, modified from requirements "
                                            "where RequirementID in (%1)")
                                 .arg(keys)
@@ -46,8 +42,8 @@ void PdfBodies::readFacts()
         const int idColumn = q.column("RequirementID");
         const int ownerColumn = q.column("Owner");
         const int savedColumn = q.column("modified");
-        const int objectColumn = m_store.asFiles ? -1 : q.column("ObjectID");
-        const int bytesColumn = m_store.asFiles ? -1 : q.column("Bytes");
+        const int objectColumn = m_site.documentsAsFiles ? -1 : q.column("ObjectID");
+        const int bytesColumn = m_site.documentsAsFiles ? -1 : q.column("Bytes");
         for (; !q.eof(); q.next()) {
             const int id = int(q.integer(idColumn));
             if (m_facts.contains(id))
@@ -96,11 +92,11 @@ std::optional<QByteArray> PdfBodies::take(int index, QString* reason)
         *reason = QStringLiteral("The document no longer exists.");
         return std::nullopt;
     }
-    if (m_store.asFiles) {
-        const QString path = QDir::toNativeSeparators(m_store.filePath(id));
-        QFile file(m_store.filePath(id));
+    if (m_site.documentsAsFiles) {
+        const QString path = QDir::toNativeSeparators(DocumentStore::filePath(m_site, id));
+        QFile file(DocumentStore::filePath(m_site, id));
         if (!file.exists()) {
-            *reason = QStringLiteral("Its file %1 does not exist.").arg(path);
+            *reason = PdfSections::noFileText(path);
             return std::nullopt;
         }
         if (!file.open(QIODevice::ReadOnly)) {
@@ -115,13 +111,13 @@ std::optional<QByteArray> PdfBodies::take(int index, QString* reason)
         return bytes;
     }
     if (!m_objectOf.contains(id)) {
-        *reason = QStringLiteral("No body is stored for it.");
+        *reason = PdfSections::NoBodyText;
         return std::nullopt;
     }
     if (!m_fetched.contains(id))
         fetchBatch(index);
     if (!m_fetched.contains(id)) { // deleted since its facts were read
-        *reason = QStringLiteral("No body is stored for it.");
+        *reason = PdfSections::NoBodyText;
         return std::nullopt;
     }
     return m_fetched.take(id);

@@ -1,7 +1,10 @@
 #pragma once
 // The bodies of a list of documents, and who owns each and when it was last saved, read in few
 // statements: the facts of all the documents together, then the bodies in batches of about
-// BatchBytes, in the order of the list.
+// BatchBytes, in the order of the list. The batched reading of the document store's bodies (which
+// reads one at a time), for a whole project.
+
+#include "login/Session.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -12,22 +15,13 @@
 
 class Database;
 
-// Where bodies are kept: the central database, or one file per document in `folder`.
-struct BodyStore {
-    bool asFiles = false;
-    QString folder;
-
-    // The body file of a document in the folder store.
-    QString filePath(int requirementID) const;
-};
-
 class PdfBodies {
 public:
     static constexpr qint64 BatchBytes = 8'000'000;
     static constexpr int KeysPerStatement = 999;
 
-    // Reads the facts of every document of `ids`. Throws DatabaseError.
-    PdfBodies(Database& db, const BodyStore& store, const QList<int>& ids);
+    // Reads the facts of every document of `ids`, from the site's store. Throws DatabaseError.
+    PdfBodies(Database& db, const SiteSettings& site, const QList<int>& ids);
 
     struct Facts {
         bool exists = false; // the document's row is still there
@@ -45,7 +39,7 @@ private:
     void fetchBatch(int from);
 
     Database& m_db;
-    BodyStore m_store;
+    SiteSettings m_site;
     QList<int> m_ids;
     QHash<int, Facts> m_facts;
     QHash<int, int> m_objectOf;   // RequirementID: ObjectID of its body row

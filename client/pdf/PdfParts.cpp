@@ -44,6 +44,8 @@ struct Shared {
 void fill(QTextDocument* doc, PdfParts::Body& item)
 {
     QString why = item.reason;
+    if (item.bytes && item.bytes->isEmpty())
+        return; // an empty stored value is an empty document, as the editor shows it
     ::Body body;
     if (item.bytes && BodyReader::read(*item.bytes, body, &why)) {
         item.bytes.reset();

@@ -1,5 +1,10 @@
 #include "pdf/PdfSections.h"
 
+#include "documents/DocumentStore.h"
+#include "richview/BodyDocument.h"
+#include "richview/StyleSheet.h"
+
+#include <QDir>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -79,6 +84,23 @@ void setUnreadable(QTextDocument* doc, const QString& reason)
     f.setForeground(QColor(0xa0, 0x10, 0x10));
     c.setBlockCharFormat(f);
     c.insertText(QStringLiteral("Document could not be read: ") + reason, f);
+}
+
+void setStoredBody(QTextDocument* doc, const StoredBody& stored)
+{
+    switch (stored.state) {
+    case StoredBody::State::Missing:
+        setUnreadable(doc, stored.path.isEmpty() ? NoBodyText : noFileText(QDir::toNativeSeparators(stored.path)));
+        return;
+    case StoredBody::State::Unreadable:
+        setUnreadable(doc, stored.error);
+        return;
+    case StoredBody::State::Found:
+        break;
+    }
+    // The program's own styles: a body without style tables refers to them.
+    StyleSheet sheet = StyleSheet::createDefault();
+    BodyDocument::load(stored.body, sheet, doc);
 }
 
 } // namespace PdfSections

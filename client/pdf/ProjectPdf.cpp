@@ -4,12 +4,12 @@
 #include "pdf/PdfAssembly.h"
 #include "pdf/PdfMarks.h"
 #include "pdf/PdfParts.h"
+#include "projects/Rights.h"
 
 #include <QLocale>
 #include <QThread>
 
-std::optional<ProjectPdfInfo> readProjectForPdf(Database& db, int projectID, const QString& user, bool administrator,
-                                                QString* refusal)
+std::optional<ProjectPdfInfo> readProjectForPdf(Database& db, const Session& session, int projectID, QString* refusal)
 {
     // The rights are read with the row, so the project cannot be exported on an old answer.
     Query q(db, QStringLiteral("select ProjectName, Description, ProjectManager, "
@@ -17,14 +17,14 @@ std::optional<ProjectPdfInfo> readProjectForPdf(Database& db, int projectID, con
                                "and ucase(m.UserName) = :user) as Member "
                                "from projects p where p.ProjectID = %1")
                     .arg(projectID));
-    q.bindText("user", user.toUpper());
+    q.bindText("user", session.user.toUpper());
     q.open();
     if (q.eof()) {
-        *refusal = QStringLiteral("The project no longer exists.");
+        *refusal = ProjectGoneText;
         return std::nullopt;
     }
     ProjectPdfInfo info{projectID, q.text("ProjectName"), q.text("Description"), q.text("ProjectManager")};
-    if (!administrator && q.integer("Member") == 0) {
+    if (!Rights::isAdministrator(session) && q.integer("Member") == 0) {
         *refusal = QStringLiteral("You are not a member of the project %1, so you cannot export it.").arg(info.name);
         return std::nullopt;
     }
@@ -45,6 +45,22 @@ QString noteFor(const PdfBodies::Facts& facts)
 }
 } // namespace
 
+QList<ProjectPdf::Node> ProjectPdf::nodesOf(const ProjectOutline& outline)
+{
+    QList<Node> nodes;
+    nodes.reserve(outline.items.size());
+    for (const OutlineItem& item : outline.items) {
+        if (item.level == 1) {
+            const TProjRec* rec = item.projRec();
+            nodes.append(Node{1, rec ? rec->CatagoryName : QString(), 0});
+        }
+        else if (const TReqRec* rec = item.reqRec(); rec && item.level >= 2) {
+            nodes.append(Node{item.level, rec->RequirementName, rec->RequirementID});
+        }
+    }
+    return nodes;
+}
+
 ProjectPdf::Result ProjectPdf::write(const ProjectPdfInfo& project, const QList<Node>& outline, const Options& options,
                                      QIODevice* out, const Progress& progress)
 {
@@ -57,7 +73,7 @@ ProjectPdf::Result ProjectPdf::write(const ProjectPdfInfo& project, const QList<
     }
     if (progress && !progress(0, int(ids.size())))
         return Result{true, 0};
-    PdfBodies bodies(m_db, m_store, ids);
+    PdfBodies bodies(m_db, m_site, ids);
 
     const PdfPage::Geometry geometry = PdfPage::a4();
     const int threads = options.threads > 0 ? options.threads : std::clamp(QThread::idealThreadCount(), 1, 4);

@@ -8,7 +8,9 @@
 // The content is laid out on several threads (PdfParts); the statements all run on the calling
 // thread.
 
+#include "login/Session.h"
 #include "pdf/PdfBodies.h"
+#include "workspace/OutlineReader.h"
 
 #include <QDateTime>
 #include <QList>
@@ -26,10 +28,12 @@ struct ProjectPdfInfo {
     QString manager;
 };
 
-// The project's row when `user` may open the project: an administrator any project, anyone else
-// the projects they are a member of. Otherwise nullopt and the refusal to show. Throws DatabaseError.
-std::optional<ProjectPdfInfo> readProjectForPdf(Database& db, int projectID, const QString& user, bool administrator,
-                                                QString* refusal);
+inline const QString ProjectGoneText = QStringLiteral("The project no longer exists.");
+
+// The project's row when the session's user may open the project: an administrator any project,
+// anyone else the projects they are a member of. Otherwise nullopt and the refusal to show (the text
+// above when there is no such project). Throws DatabaseError.
+std::optional<ProjectPdfInfo> readProjectForPdf(Database& db, const Session& session, int projectID, QString* refusal);
 
 class ProjectPdf {
 public:
@@ -40,6 +44,10 @@ public:
         QString title;
         int requirementID = 0; // documents only
     };
+    // The outline's categories and documents below the project; a category item without its record
+    // (as a window's node may be) keeps its place with an empty title.
+    static QList<Node> nodesOf(const ProjectOutline& outline);
+
     struct Options {
         QString madeBy;
         QDateTime madeAt;
@@ -52,7 +60,7 @@ public:
         int pages = 0;
     };
 
-    ProjectPdf(Database& db, const BodyStore& store) : m_db(db), m_store(store) {}
+    ProjectPdf(Database& db, const SiteSettings& site) : m_db(db), m_site(site) {}
 
     // Writes nothing to out when cancelled. Throws DatabaseError and FileError.
     Result write(const ProjectPdfInfo& project, const QList<Node>& outline, const Options& options, QIODevice* out,
@@ -60,5 +68,5 @@ public:
 
 private:
     Database& m_db;
-    BodyStore m_store;
+    SiteSettings m_site;
 };

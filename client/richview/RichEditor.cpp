@@ -383,6 +383,12 @@ bool RichEditor::loadBody(QByteArrayView data, QString* error)
     Body body;
     if (!BodyReader::read(data, body, error))
         return false;
+    setBody(body);
+    return true;
+}
+
+void RichEditor::setBody(const Body& body)
+{
     // The document is filled while the editor looks at a stand-in: its caret would be carried to the
     // end, and bringing it back would make it lay out everything at once. Back in the editor, the
     // document is laid out lazily, the part in view first.
@@ -411,7 +417,6 @@ bool RichEditor::loadBody(QByteArrayView data, QString* error)
     setBackgroundColor(m_background);
     setModified(false);
     checkCurrentStyles();
-    return true;
 }
 
 bool RichEditor::loadBodyFile(const QString& path, QString* error)

@@ -94,6 +94,8 @@ public:
     // On failure the editor is left as it was and *error says why. Leaves the editor not modified,
     // the caret at the start and no undo history.
     bool loadBody(QByteArrayView data, QString* error = nullptr);
+    // The same with a body already read.
+    void setBody(const Body& body);
     bool loadBodyFile(const QString& path, QString* error = nullptr);
 
     // --- page

@@ -226,6 +226,16 @@ ProjectOutline OutlineTree::outline() const
     return out;
 }
 
+OutlineNode* OutlineTree::documentNode(int requirementID) const
+{
+    for (OutlineNode* node = rootNode(); node; node = nextNode(node)) {
+        const TReqRec* doc = node->reqRec();
+        if (doc && doc->RequirementID == requirementID && node->level() >= 2)
+            return node;
+    }
+    return nullptr;
+}
+
 int OutlineTree::rowUnder(const QTreeWidgetItem* parent, const QTreeWidgetItem* item)
 {
     const OutlineNode* node = OutlineNode::from(item);
@@ -297,6 +307,14 @@ void OutlineTree::mousePressEvent(QMouseEvent* e)
     // refused node. The highlight follows the current node, which is the one whose panel is shown.
     if (QTreeWidgetItem* current = currentItem(); current && !current->isSelected())
         setCurrentItem(current);
+}
+
+void OutlineTree::resizeEvent(QResizeEvent* e)
+{
+    // The column reaches at least to the right edge: the selected row is then one cell, and the view
+    // repaints all of it when the highlight moves (it repaints only the cells it knows of).
+    header()->setMinimumSectionSize(viewport()->width());
+    QTreeWidget::resizeEvent(e);
 }
 
 void OutlineTree::drawRow(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const

@@ -84,6 +84,8 @@ public:
     ProjectOutline outline() const;
 
     OutlineNode* rootNode() const { return OutlineNode::from(topLevelItem(0)); }
+    // The node of the document with that key (a document or sub-document); null when none has it.
+    OutlineNode* documentNode(int requirementID) const;
     OutlineNode* currentNode() const { return OutlineNode::from(currentItem()); }
     // The node after `node` in tree order (each node before its children), or null at the end.
     // Children added to `node` meanwhile come next. A walk over the whole tree is linear in its nodes.
@@ -94,6 +96,7 @@ public:
 
 protected:
     void mousePressEvent(QMouseEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
     void drawRow(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 private:

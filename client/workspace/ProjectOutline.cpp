@@ -86,6 +86,24 @@ void TVellumark::refreshlist1Click()
 {
     HourglassCursor hourglass;
     BuildProjectTree(Combo_projects->currentText());
+    // The panels stay as they were; the highlight goes back to the node they show, so the outline
+    // says what the panel is and a topic typed there still renames its node. Nothing is loaded again.
+    const bool document = Pan_Req_Panel->isVisibleTo(this);
+    const bool catagory = Pan_Catagory->isVisibleTo(this);
+    OutlineNode* shown = document || catagory ? nullptr : ProjectTree->rootNode();
+    for (OutlineNode* node = ProjectTree->rootNode(); node && !shown; node = OutlineTree::nextNode(node)) {
+        const TReqRec* doc = node->reqRec();
+        const TProjRec* cat = node->projRec();
+        if (document ? doc && node->level() >= 2 && doc->RequirementID == CurrentDocumentID
+                     : cat && node->level() == 1 && cat->CatagoryID == CurrentCatagoryID)
+            shown = node;
+    }
+    if (!shown) // deleted meanwhile
+        return;
+    for (QTreeWidgetItem* up = shown->parent(); up; up = up->parent())
+        up->setExpanded(true);
+    const QSignalBlocker block(ProjectTree);
+    ProjectTree->setCurrentItem(shown);
 }
 
 void TVellumark::ExpandAll1Click()
@@ -110,13 +128,9 @@ void TVellumark::GoToDocument(const QString& projectName, int requirementID)
         }
         Combo_projectsChange();
     }
-    for (OutlineNode* node = ProjectTree->rootNode(); node; node = OutlineTree::nextNode(node)) {
-        const TReqRec* doc = node->reqRec();
-        if (doc && doc->RequirementID == requirementID && node->level() >= 2) {
-            ProjectTree->setFocus();
-            ProjectTree->setCurrentItem(node);
-            ProjectTree->scrollToItem(node);
-            return;
-        }
+    if (OutlineNode* node = ProjectTree->documentNode(requirementID)) {
+        ProjectTree->setFocus();
+        ProjectTree->setCurrentItem(node);
+        ProjectTree->scrollToItem(node);
     }
 }

@@ -9,6 +9,7 @@ class TestCli : public QObject {
 private slots:
     void arguments_data();
     void arguments();
+    void helpListsTheCommands();
 };
 
 void TestCli::arguments_data()
@@ -25,6 +26,12 @@ void TestCli::arguments_data()
                              << "Usage: vmark COMMAND";
     QTest::newRow("unknown command") << QStringList{"frobnicate", "--help"} << 2 << ""
                                      << "vmark: unknown command 'frobnicate'\nRun 'vmark --help' for the commands.\n";
+    QTest::newRow("a command's help") << QStringList{"pdf", "--help"} << 0 << "Usage: vmark pdf --project NAME"
+                                      << "";
+    // Read before anything else: no login is tried.
+    QTest::newRow("a command's help among its arguments")
+        << QStringList{"pdf", "--project", "P", "-h"} << 0 << "Usage: vmark pdf --project NAME"
+        << "";
     QTest::newRow("unknown option") << QStringList{"--frobnicate"} << 2 << ""
                                     << "vmark: unknown option '--frobnicate'\n";
 }
@@ -38,10 +45,25 @@ void TestCli::arguments()
     QString outText, errText;
     {
         QTextStream o(&outText), e(&errText);
-        QCOMPARE(Cli::run(arguments, o, e), exitCode);
+        Cli::Io io{o, e, [] { return std::optional<QString>(); }};
+        QCOMPARE(Cli::run(arguments, io), exitCode);
     }
     QVERIFY2(out.isEmpty() ? outText.isEmpty() : outText.startsWith(out), qPrintable(outText));
     QVERIFY2(err.isEmpty() ? errText.isEmpty() : errText.startsWith(err), qPrintable(errText));
+}
+
+void TestCli::helpListsTheCommands()
+{
+    QString outText, errText;
+    {
+        QTextStream o(&outText), e(&errText);
+        Cli::Io io{o, e, [] { return std::optional<QString>(); }};
+        QCOMPARE(Cli::run({"--help"}, io), 0);
+    }
+    QVERIFY(!Cli::commands().isEmpty());
+    for (const Cli::Command& c : Cli::commands())
+        QVERIFY2(outText.contains(QRegularExpression("\\n  " + c.name + " +" + QRegularExpression::escape(c.summary))),
+                 qPrintable(outText));
 }
 
 QTEST_GUILESS_MAIN(TestCli)

@@ -43,6 +43,7 @@ private slots:
     void largestBodyRoundTripsAndLargerIsRefused();
     void valuesAreLetGoOfAfterEachRun();
     void droppedConnectionReopensOnNextStatement();
+    void serverStoppedAndStartedAgain_data();
     void serverStoppedAndStartedAgain();
     void preparedDatabaseDefaults();
     void textAndBlobDefaultsAreExpressions();
@@ -262,8 +263,19 @@ void TestDb::droppedConnectionReopensOnNextStatement()
     QCOMPARE(q.integer("n"), 1);
 }
 
+void TestDb::serverStoppedAndStartedAgain_data()
+{
+    // How long a failed reopening may take and still count as refused at once.
+    QTest::addColumn<int>("quickFailureMilliseconds");
+    QTest::addColumn<bool>("triedAgainAtOnce");
+    QTest::newRow("refused at once: the next statement tries again") << 3600000 << true;
+    QTest::newRow("waited for the server: held until a retry is allowed") << 0 << false;
+}
+
 void TestDb::serverStoppedAndStartedAgain()
 {
+    QFETCH(int, quickFailureMilliseconds);
+    QFETCH(bool, triedAgainAtOnce);
     // A server of this test's own, so stopping it disturbs no other test.
     QTemporaryDir dir;
     const TestServerInfo shared = testServer();
@@ -278,7 +290,10 @@ void TestDb::serverStoppedAndStartedAgain()
                                                   "grant all on vm.* to 'u'@'127.0.0.1'"}),
         0);
     Database d("restart");
-    d.setTiming({.connectSeconds = 30, .readWriteSeconds = 60, .retrySeconds = 0});
+    d.setTiming({.connectSeconds = 30,
+                 .readWriteSeconds = 60,
+                 .retrySeconds = 0,
+                 .quickFailureMilliseconds = quickFailureMilliseconds});
     d.setHostName("127.0.0.1:" + QString::number(port));
     d.setDatabaseName("vm");
     d.setUserName("u");
@@ -291,9 +306,11 @@ void TestDb::serverStoppedAndStartedAgain()
     QVERIFY_THROWS_EXCEPTION(DatabaseError, q.open()); // met the drop
     QVERIFY_THROWS_EXCEPTION(DatabaseError, q.open()); // the reopening failed: still down, no hang
     QCOMPARE(QProcess::execute(script("dbserver.sh"), {"start", dir.path(), QString::number(port)}), 0);
-    // Back, but a failed reopening is tried again only when a retry is allowed (the presence tick).
-    QVERIFY_THROWS_EXCEPTION(DatabaseError, q.open());
-    d.retryConnection();
+    // Back. A reopening that waited is tried again only when a retry is allowed (the presence tick).
+    if (!triedAgainAtOnce) {
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, q.open());
+        d.retryConnection();
+    }
     q.open();
     QCOMPARE(q.integer("one"), 1);
     QProcess::execute(script("dbserver.sh"), {"stop", dir.path()});

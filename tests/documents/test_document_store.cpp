@@ -1,5 +1,8 @@
-// Fetching a document's body from either store without a window: found, missing and unreadable.
+// A document's row and body in either store without a window: reading them (found, missing and
+// unreadable), and the save's writes in its transaction, of which a failure leaves the old body.
 #include "CoreFixture.h"
+#include "db/Errors.h"
+#include "db/Transaction.h"
 #include "documents/DocumentStore.h"
 #include "richview/BodyFormat.h"
 
@@ -32,6 +35,13 @@ class TestDocumentStore : public QObject {
 private slots:
     void bodyStates_data();
     void bodyStates();
+    void emptyValueIsAnEmptyBody();
+    void documentRow();
+    void lockAnswersTheRows();
+    void saveWritesInTheTransaction_data();
+    void saveWritesInTheTransaction();
+    void failedSaveLeavesTheOldBody_data();
+    void failedSaveLeavesTheOldBody();
 };
 
 void TestDocumentStore::bodyStates_data()
@@ -89,6 +99,229 @@ void TestDocumentStore::bodyStates()
     QCOMPARE(body.path, asFiles ? path : QString());
     QCOMPARE(firstText(body.body), state == StoredBody::State::Found ? QString("Stored text") : QString());
     QCOMPARE(body.error.isEmpty(), state != StoredBody::State::Unreadable);
+}
+
+namespace {
+// A project with one category and the document 7, "Plan", whose body is "Old text" in the site's
+// store (and "Other store" in the other one).
+struct SaveSite {
+    CoreFixture f;
+    SiteSettings site;
+    QString path;
+
+    explicit SaveSite(bool asFiles)
+    {
+        site.documentsDir = f.db.sharedDir() + "/documents";
+        site.documentsAsFiles = asFiles;
+        path = site.documentsDir + "/7.rvf";
+        QDir().mkpath(site.documentsDir);
+        f.db.exec("insert into projects (ProjectID, ProjectName) values (1, 'P')");
+        f.db.exec("insert into catagories (CatagoryID, ProjectID, CatagoryName) values (1, 1, 'C')");
+        f.db.exec("insert into requirements (RequirementID, Level, ParentID, RequirementName, BodySavedBy) "
+                  "values (7, 2, 1, 'Plan', 'ANN')");
+        f.db.exec("insert into req_objects (RequirementID, Document) values (7, :b)",
+                  {{"b", bodyOf(asFiles ? "Other store" : "Old text")}});
+        writeFile(asFiles ? "Old text" : "Other store");
+    }
+    void writeFile(const QString& text) const
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bodyOf(text));
+    }
+    // The text of the body in the site's store.
+    QString storedText()
+    {
+        DocumentStore store(f.connection, site);
+        const StoredBody b = store.readBody(7);
+        return b.state == StoredBody::State::Found ? firstText(b.body) : QString("(none)");
+    }
+    QString otherStoreText() const
+    {
+        if (site.documentsAsFiles) {
+            Body b;
+            BodyReader::read(f.db.scalar("select Document from req_objects where RequirementID = 7").toByteArray(), b);
+            return firstText(b);
+        }
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return "(none)";
+        Body b;
+        BodyReader::read(file.readAll(), b);
+        return firstText(b);
+    }
+    QString topic() const
+    {
+        return f.db.scalar("select RequirementName from requirements where RequirementID = 7").toString();
+    }
+    // The shared folder holds the body file and nothing beside it (no staged file left over).
+    QStringList folderFiles() const { return QDir(site.documentsDir).entryList(QDir::Files | QDir::Hidden); }
+};
+} // namespace
+
+void TestDocumentStore::emptyValueIsAnEmptyBody()
+{
+    SaveSite s(false);
+    s.f.db.exec("update req_objects set Document = '' where RequirementID = 7");
+    DocumentStore store(s.f.connection, s.site);
+    const StoredBody b = store.readBody(7);
+    QCOMPARE(b.state, StoredBody::State::Found);
+    QCOMPARE(b.size, 0);
+    QVERIFY(b.body.paragraphs.isEmpty());
+}
+
+void TestDocumentStore::documentRow()
+{
+    SaveSite s(false);
+    s.f.db.exec("update requirements set Owner = 'bob', Status = 'Closed', Priority = 'Critical', Version = 2.5, "
+                "BodySaved = '2030-01-02 03:04:05' where RequirementID = 7");
+    DocumentStore store(s.f.connection, s.site);
+    const std::optional<StoredDocument> d = store.readDocument(7);
+    QVERIFY(d);
+    QCOMPARE(d->topic, QString("Plan"));
+    QCOMPARE(d->owner, QString("bob"));
+    QCOMPARE(d->status, QString("Closed"));
+    QCOMPARE(d->priority, QString("Critical"));
+    QCOMPARE(d->version, QString("2.5"));
+    QCOMPARE(d->bodySaved, QDateTime(QDate(2030, 1, 2), QTime(3, 4, 5)));
+    QCOMPARE(d->bodySavedBy, QString("ANN"));
+    QVERIFY(!store.readDocument(8));
+}
+
+void TestDocumentStore::lockAnswersTheRows()
+{
+    SaveSite s(false);
+    s.f.db.exec("insert into req_history (RequirementID, RequirementName, SavedBy, BodySize, Document) "
+                "values (7, 'Plan', 'ANN', 1, 'x'), (7, 'Plan', 'ANN', 1, 'y')");
+    s.f.db.exec("insert into requirements (RequirementID, Level, ParentID, RequirementName) values (8, 2, 1, 'Bare')");
+    DocumentStore store(s.f.connection, s.site);
+    Transaction t(s.f.connection);
+    const std::optional<History::DocumentRow> plan = store.lockDocument(7);
+    QVERIFY(plan);
+    QCOMPARE(plan->topic, QString("Plan"));
+    QCOMPARE(plan->bodySavedBy, QString("ANN"));
+    QVERIFY(plan->objectID > 0);
+    QCOMPARE(plan->versions, 2);
+    const std::optional<History::DocumentRow> bare = store.lockDocument(8);
+    QVERIFY(bare);
+    QCOMPARE(bare->objectID, 0); // no body row
+    QCOMPARE(bare->versions, 0);
+    QVERIFY(!store.lockDocument(9)); // deleted, or never there
+}
+
+void TestDocumentStore::saveWritesInTheTransaction_data()
+{
+    QTest::addColumn<bool>("asFiles");
+    QTest::newRow("database") << false;
+    QTest::newRow("files") << true;
+}
+
+void TestDocumentStore::saveWritesInTheTransaction()
+{
+    QFETCH(bool, asFiles);
+    SaveSite s(asFiles);
+    DocumentStore store(s.f.connection, s.site);
+    DocumentStore::BodyWrite write;
+    {
+        Transaction t(s.f.connection);
+        const std::optional<History::DocumentRow> row = store.lockDocument(7);
+        QVERIFY(row);
+        store.updateDocument(7, "Plan B", "BOB", true);
+        write = store.writeBody(7, *row, bodyOf("New text"));
+        // Until the commit, the shared folder's file is the old one.
+        if (asFiles)
+            QCOMPARE(s.storedText(), QString("Old text"));
+        t.commit();
+    }
+    write.finish();
+    QCOMPARE(s.storedText(), QString("New text"));
+    QCOMPARE(s.otherStoreText(), QString("Other store"));
+    QCOMPARE(s.topic(), QString("Plan B"));
+    QCOMPARE(s.f.db.scalar("select concat(ModifiedBy, ' ', BodySavedBy) from requirements where RequirementID = 7")
+                 .toString(),
+             QString("BOB BOB"));
+    QCOMPARE(s.folderFiles(), QStringList{"7.rvf"});
+
+    // A topic-only save leaves the body's stamp as it was.
+    {
+        Transaction t(s.f.connection);
+        store.updateDocument(7, "Plan C", "CAROL", false);
+        t.commit();
+    }
+    QCOMPARE(s.f.db.scalar("select concat(ModifiedBy, ' ', BodySavedBy) from requirements where RequirementID = 7")
+                 .toString(),
+             QString("CAROL BOB"));
+}
+
+void TestDocumentStore::failedSaveLeavesTheOldBody_data()
+{
+    QTest::addColumn<bool>("asFiles");
+    // "commit": the server refuses the commit; "no body row": the database holds none to update;
+    // "folder": the shared folder refuses the file; "error": a later step of the save fails.
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<QString>("error"); // the start of the error's text; empty for the test's own
+    for (bool asFiles : {false, true}) {
+        const char* store = asFiles ? "files" : "database";
+        QTest::addRow("%s: commit refused", store) << asFiles << "commit"
+                                                   << "Deadlock found";
+        QTest::addRow("%s: a later step fails", store) << asFiles << "error"
+                                                       << "";
+    }
+    QTest::newRow("database: no body row") << false << "no body row"
+                                           << "The document's text could not be stored: the central database "
+                                              "holds no text for this document.";
+    QTest::newRow("files: folder refuses the file") << true << "folder"
+                                                    << "The document could not be written to ";
+}
+
+void TestDocumentStore::failedSaveLeavesTheOldBody()
+{
+    QFETCH(bool, asFiles);
+    QFETCH(QString, failure);
+    QFETCH(QString, error);
+    SaveSite s(asFiles);
+    if (failure == "no body row")
+        s.f.db.exec("delete from req_objects where RequirementID = 7");
+    if (failure == "folder") {
+        // The file's name is taken by a folder: the new body cannot go beside it and take its place.
+        QVERIFY(QFile::remove(s.path));
+        QVERIFY(QDir().mkpath(s.path + "/held"));
+    }
+    DocumentStore store(s.f.connection, s.site);
+    QString thrown;
+    try {
+        DocumentStore::BodyWrite write;
+        {
+            Transaction t(s.f.connection);
+            const std::optional<History::DocumentRow> row = store.lockDocument(7);
+            QVERIFY(row);
+            store.updateDocument(7, "Plan B", "BOB", true);
+            write = store.writeBody(7, *row, bodyOf("New text"));
+            if (failure == "error")
+                throw AppError("a later step failed");
+            if (failure == "commit")
+                s.f.connection.failNextCommit("Deadlock found when trying to get lock; try restarting transaction");
+            t.commit();
+        }
+        write.finish();
+    }
+    catch (const AppError& e) {
+        thrown = e.text();
+    }
+    QVERIFY2(thrown.startsWith(error.isEmpty() ? QString("a later step failed") : error), qPrintable(thrown));
+    QCOMPARE(s.topic(), QString("Plan"));
+    if (failure == "no body row") {
+        QCOMPARE(s.storedText(), QString("(none)"));
+    }
+    else if (failure == "folder") {
+        QVERIFY(QFileInfo(s.path).isDir());
+        QCOMPARE(s.folderFiles(), QStringList());
+    }
+    else {
+        QCOMPARE(s.storedText(), QString("Old text"));
+        if (asFiles)
+            QCOMPARE(s.folderFiles(), QStringList{"7.rvf"});
+    }
 }
 
 QTEST_MAIN(TestDocumentStore)

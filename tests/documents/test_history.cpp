@@ -536,12 +536,16 @@ void TestHistory::alsoOpenBy()
 
     s.select(admin, "First");
     QCOMPARE(shown(admin), QString());
+    QVERIFY(QTest::qWaitForWindowExposed(admin));
+    const QSize helpSize = admin->Memo2->size();
     s.select(bob, "First");
     s.select(carol, "First");
     QCOMPARE(shown(carol), QString("Also open by: ADMIN, BOB")); // at once on loading
     QCOMPARE(shown(admin), QString());                           // until the next tick
     admin->Timer1Timer();
     QCOMPARE(shown(admin), QString("Also open by: BOB, CAROL"));
+    QCoreApplication::processEvents(); // the layout makes room for the names
+    QCOMPARE(admin->Memo2->size(), helpSize); // not at the cost of the help text
 
     // Bob moves on to another document, Carol's client stops refreshing (as when it is ended).
     s.select(bob, "Second");

@@ -238,8 +238,13 @@ void TestStorage::documentDeletedElsewhere()
     s.f.db.exec("delete from req_objects where RequirementID = :id", {{"id", s.second}});
     s.select(m, "Second");
     QCOMPARE(m->CurrentDocumentID, s.second);
-    QCOMPARE(m->Edit_RequireMentName->text(), QString("First"));
     QCOMPARE(m->RichEdit1->toPlainText(), QString("Document Not found in Central Database"));
+    // Nothing of the document shown before stays in the fields, and what is gone has no owner to edit it.
+    QCOMPARE(m->Edit_RequireMentName->text(), QString());
+    QCOMPARE(m->Combo_Owner->currentText(), QString());
+    QVERIFY(!m->Edit_RequireMentName->isEnabled());
+    QVERIFY(!m->Combo_Owner->isEnabled());
+    QCOMPARE(m->ProjectTree->currentNode()->text(0), QString("Second"));
     QVERIFY(s.f.dialogs.errors.isEmpty());
 }
 

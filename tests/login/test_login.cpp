@@ -548,9 +548,10 @@ void TestLogin::quietServerKeepsTheProgramResponsive()
     f.start();
     f.writeSettings({}, relay.address());
     TVellumark* m = f.main();
-    // Two seconds stand for the real connect and read timeouts (30 s and a minute); the retry interval
-    // is long enough never to run out while the test runs.
-    m->mySQLDatabase1.setTiming({.connectSeconds = 2, .readWriteSeconds = 2, .retrySeconds = 3600});
+    // Two seconds stand for the real connect and read timeouts (30 s and a minute), well above what
+    // counts as a quick failure; the retry interval is long enough never to run out while the test runs.
+    m->mySQLDatabase1.setTiming(
+        {.connectSeconds = 2, .readWriteSeconds = 2, .retrySeconds = 3600, .quickFailureMilliseconds = 500});
     QVERIFY(f.login("ADMIN", "ADMIN"));
     m->Console1Click();
     const QString retrying = "Connection to the database lost; retrying";

@@ -7,6 +7,7 @@
 #include "db/Database.h"
 #include "db/Errors.h"
 #include "db/Query.h"
+#include "documents/DocumentStore.h"
 #include "pdf/DocumentPdf.h"
 #include "pdf/PdfBodies.h"
 #include "pdf/PdfParts.h"
@@ -70,7 +71,7 @@ QString flat(const QString& text)
     return text.simplified();
 }
 
-const QByteArray Damaged("VMBD\x01\x00 not a body at all", 26);
+const QByteArray Damaged = QByteArrayLiteral("VMBD\x01\x00 not a body at all");
 
 // A project of categories, documents and sub-documents to four levels, written straight into the
 // database with its outline as the window would hold it.
@@ -127,7 +128,7 @@ struct Project {
     ProjectPdfInfo info()
     {
         QString refusal;
-        return *readProjectForPdf(connection, id, "ADMIN", true, &refusal);
+        return *readProjectForPdf(connection, Session{"ADMIN", "ADMIN", {}}, id, &refusal);
     }
 };
 
@@ -206,7 +207,7 @@ void TestPdf::initTestCase()
     m_pdf = m_dir.filePath("project.pdf");
     QFile out(m_pdf);
     QVERIFY(out.open(QIODevice::WriteOnly));
-    ProjectPdf writer(m_project->connection, BodyStore{});
+    ProjectPdf writer(m_project->connection, SiteSettings{});
     m_result =
         writer.write(m_project->info(), m_project->outline, {"ADMIN", QDateTime(QDate(2024, 6, 11), QTime(14, 30)), 3},
                      &out, [this](int done, int total) {
@@ -399,7 +400,7 @@ void TestPdf::partsMakeTheSamePdfAsOne()
     const QString one = m_dir.filePath("one.pdf");
     QFile out(one);
     QVERIFY(out.open(QIODevice::WriteOnly));
-    ProjectPdf writer(m_project->connection, BodyStore{});
+    ProjectPdf writer(m_project->connection, SiteSettings{});
     const ProjectPdf::Result result = writer.write(m_project->info(), m_project->outline,
                                                    {"ADMIN", QDateTime(QDate(2024, 6, 11), QTime(14, 30)), 1}, &out);
     out.close();
@@ -414,7 +415,7 @@ void TestPdf::cancelledExportWritesNothing()
     QBuffer out(&bytes);
     out.open(QIODevice::WriteOnly);
     QList<int> seen;
-    ProjectPdf writer(m_project->connection, BodyStore{});
+    ProjectPdf writer(m_project->connection, SiteSettings{});
     const ProjectPdf::Result result = writer.write(m_project->info(), m_project->outline, {}, &out, [&](int done, int) {
         seen << done;
         return done < 2;
@@ -428,7 +429,7 @@ void TestPdf::cancelledExportWritesNothing()
 void TestPdf::failingOutputIsReported()
 {
     FullDevice out(4096);
-    ProjectPdf writer(m_project->connection, BodyStore{});
+    ProjectPdf writer(m_project->connection, SiteSettings{});
     try {
         writer.write(m_project->info(), m_project->outline, {}, &out);
         QFAIL("a full device took the PDF");
@@ -459,8 +460,8 @@ void TestPdf::rightsToExport()
     QFETCH(QString, refusal);
     m_project->data.member(m_project->id, "MARA");
     QString refused;
-    const auto info =
-        readProjectForPdf(m_project->connection, existing ? m_project->id : 999999, user, administrator, &refused);
+    const auto info = readProjectForPdf(m_project->connection, Session{user, administrator ? "ADMIN" : "USER", {}},
+                                        existing ? m_project->id : 999999, &refused);
     m_project->db.exec("delete from projectmembers where UserName = 'MARA'");
     QCOMPARE(refused, refusal);
     QCOMPARE(info.has_value(), refusal.isEmpty());
@@ -477,7 +478,7 @@ void TestPdf::bodiesComeInBatches()
         if (n.depth >= 2)
             ids << n.requirementID;
     const qint64 before = questions(m_project->connection);
-    PdfBodies bodies(m_project->connection, BodyStore{}, ids);
+    PdfBodies bodies(m_project->connection, SiteSettings{}, ids);
     int read = 0;
     for (int i = 0; i < ids.size(); ++i) {
         QString reason;
@@ -507,11 +508,13 @@ void TestPdf::unreadableBodies()
     if (rowDeleted)
         m_project->db.exec("delete from requirements where RequirementID = :d", {{"d", doc}});
     QTemporaryDir folder;
-    const BodyStore store{asFiles, folder.path()};
-    PdfBodies bodies(m_project->connection, store, {doc});
+    SiteSettings site;
+    site.documentsAsFiles = asFiles;
+    site.documentsDir = folder.path();
+    PdfBodies bodies(m_project->connection, site, {doc});
     QString why;
     QVERIFY(!bodies.take(0, &why));
-    QCOMPARE(why, reason.arg(QDir::toNativeSeparators(store.filePath(doc))));
+    QCOMPARE(why, reason.arg(QDir::toNativeSeparators(DocumentStore::filePath(site, doc))));
     QCOMPARE(bodies.facts(doc).exists, !rowDeleted);
 }
 

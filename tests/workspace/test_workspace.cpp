@@ -6,6 +6,7 @@
 #include "ProjectData.h"
 #include "app/TVellumark.h"
 #include "db/Query.h"
+#include "richview/RichEditor.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -77,6 +78,21 @@ bool imageHasInk(const QPixmap& p)
                 return true;
     return false;
 }
+
+// Collects what a widget repaints.
+class PaintRecorder : public QObject {
+public:
+    explicit PaintRecorder(QWidget* w) { w->installEventFilter(this); }
+    QRegion painted;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint)
+            painted += static_cast<QPaintEvent*>(e)->region();
+        return false;
+    }
+};
 } // namespace
 
 class TestWorkspace : public QObject {
@@ -101,6 +117,7 @@ private slots:
     void projectPanelRights();
     void hitTestTellsNodePartsApart();
     void imageListsHoldEveryPictureInUse();
+    void highlightLeavesTheWholeRow();
 };
 
 void TestWorkspace::projectList_data()
@@ -366,9 +383,27 @@ void TestWorkspace::refreshShowsChangesMadeElsewhere()
 
     QCOMPARE(describe(m->ProjectTree), (QStringList{"Plan", "    ...Cat", "    Added", "    Doc"}));
     QCOMPARE(findNode(m->ProjectTree, "Doc")->stateIndex(), 1);
-    // The panels stay as they were.
+    // The panels stay as they were, and so does the highlight.
     QVERIFY(m->Pan_Catagory->isVisibleTo(m));
     QVERIFY(!m->Pan_Project_Overview->isVisibleTo(m));
+    QCOMPARE(m->ProjectTree->currentNode(), findNode(m->ProjectTree, "  ...Cat"));
+
+    // A document with edits not yet written: it is neither saved nor loaded again, and its node,
+    // inside a category the rebuilt outline shows collapsed, is the highlighted one.
+    f.db.exec("insert into req_objects (RequirementID, Document) values (:d, '')", {{"d", d}});
+    m->ProjectTree->setCurrentItem(findNode(m->ProjectTree, "Doc"));
+    QTest::keyClicks(m->RichEdit1, "typed");
+    m->refreshlist1Click();
+    QVERIFY(m->Pan_Req_Panel->isVisibleTo(m));
+    OutlineNode* doc = findNode(m->ProjectTree, "Doc");
+    QCOMPARE(m->ProjectTree->currentNode(), doc);
+    QVERIFY(doc->parent()->isExpanded());
+    QVERIFY(m->RichEdit1->isModified());
+    QVERIFY(m->RichEdit1->toPlainText().contains("typed"));
+    QCOMPARE(f.db.scalar("select count(*) from activity_log").toInt(), 0);
+    m->ProjectTree->setCurrentItem(findNode(m->ProjectTree, "Added"));
+    QCOMPARE(f.db.scalar("select count(*) from activity_log where DocumentID = :d", {{"d", d}}).toInt(), 1);
+    QVERIFY(f.dialogs.messages.isEmpty());
 }
 
 void TestWorkspace::typedNameOpensOnEnterOrLeavingTheBox()
@@ -707,6 +742,35 @@ void TestWorkspace::imageListsHoldEveryPictureInUse()
     }
     QCOMPARE(m->PageControl_Project->tabIcon(0).pixmap(16).toImage(), m->ImageList1.pixmap(8).toImage());
     QCOMPARE(m->Tab_Control->tabIcon(2).pixmap(16).toImage(), m->ImageList1.pixmap(10).toImage());
+}
+
+void TestWorkspace::highlightLeavesTheWholeRow()
+{
+    ClientFixture f;
+    ProjectData data(f.db);
+    const int p = data.project("Plan");
+    data.catagory(p, "Cat");
+    data.catagory(p, "Dog");
+    f.start();
+    f.writeSettings();
+    QVERIFY(f.login("ADMIN", "ADMIN"));
+    TVellumark* m = f.main();
+    choose(m, "Plan");
+    OutlineTree* tree = m->ProjectTree;
+    m->resize(1200, 800); // the outline far wider than its labels
+    QVERIFY(QTest::qWaitForWindowExposed(m));
+    OutlineNode* cat = findNode(tree, "  ...Cat");
+    tree->setCurrentItem(cat);
+    QCoreApplication::processEvents();
+    QVERIFY(tree->nodeRects(cat).label.right() < tree->viewport()->width() / 2);
+
+    // The highlight runs across the row; whatever takes it away must repaint all of it.
+    const QRect row = tree->nodeRects(cat).row;
+    PaintRecorder recorder(tree->viewport());
+    tree->setCurrentItem(findNode(tree, "  ...Dog"));
+    QCoreApplication::processEvents();
+    QVERIFY((QRegion(row) - recorder.painted).isEmpty());
+    QVERIFY(f.dialogs.messages.isEmpty());
 }
 
 QTEST_MAIN(TestWorkspace)
