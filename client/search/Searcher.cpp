@@ -132,7 +132,11 @@ SearchOutcome Searcher::run(const SearchQuery& query, int limit)
             else
                 (source == 1 ? visible : named).insert(int(q.integer("ProjectID")));
         }
+        // A project the user may not see is answered as none, so a search does not tell that it exists.
+        if (!admin)
+            named.intersect(visible);
         if (!query.project.isEmpty() && named.isEmpty()) {
+            outcome.noSuchProject = true;
             outcome.problem = QStringLiteral("No project is named \"%1\".").arg(query.project);
             return outcome;
         }

@@ -36,6 +36,7 @@ struct SearchOutcome {
     QList<SearchResult> results; // best first
     bool more = false;           // there are more results than the limit
     QString problem;             // why the query cannot run (too wide a prefix, an unknown project)
+    bool noSuchProject = false;  // the problem is that the project named is not one the user may see
 };
 
 inline const QString NoResultsText = QStringLiteral("No documents or messages match.");

@@ -186,7 +186,8 @@ void TestSearchIndex::rights()
     QStringList bobs = s.titles(Bob, "calib*");
     bobs.sort();
     QCOMPARE(bobs, (QStringList{"Calibration guide", "Question about sensors"}));
-    QCOMPARE(s.titles(Bob, "calib* project:zephyr"), QStringList{});
+    // Another team's project is as unknown as one that does not exist.
+    QCOMPARE(s.titles(Bob, "calib* project:zephyr"), QStringList{"problem: No project is named \"zephyr\"."});
     QCOMPARE(s.titles(SearchSite::user("DAVE"), "the"), QStringList{});
     const int apollo = s.f.db.scalar("select ProjectID from projects where ProjectName = 'Apollo'").toInt();
     const int guide = s.f.db.scalar("select RequirementID from requirements where RequirementName = 'Budget'").toInt();
