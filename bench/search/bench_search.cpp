@@ -1,7 +1,8 @@
 // What the search costs, over loopback TCP against a private server, on 10,000 generated documents of
 // about 20 KB (words drawn from a skewed vocabulary as in real text, some paragraphs in Chinese and
 // Japanese) in 10 projects, with 2,000 messages:
-//  - building the index of all of it from nothing (the backfill that `vmark reindex` runs);
+//  - building the index of all of it from nothing (the backfill that `vmark reindex` runs), and the
+//    check of what it lacks that `vmark search` makes;
 //  - the index's size against the plain text's;
 //  - p50 and p95 of searches by a user who is a member of half the projects: a rare word, a common
 //    word (the best 20), a phrase, a prefix, two words, and a filtered query;
@@ -227,8 +228,20 @@ int main(int argc, char** argv)
     Search::backfillAll(backfill, items, &skipped, {});
     line("reindex all: %.1f s", clock.elapsed() / 1000.0);
     line("reindex all, the client's processor time: %.1f s", cpuSeconds() - cpuBefore);
-    if (!skipped.isEmpty() || !backfill.pending().isEmpty())
+    if (!skipped.isEmpty())
         benchFailed("the index is not complete after the reindex");
+    {
+        // What `vmark search` adds to tell whether the index lags behind the rows.
+        Figures check;
+        for (int run = 0; run < 11; ++run) {
+            QElapsedTimer t;
+            t.start();
+            if (!backfill.pending().isEmpty())
+                benchFailed("the index is not complete after the reindex");
+            check.add(t.nsecsElapsed() / 1e6);
+        }
+        line("index completeness check: %.1f ms", check.percentile(0.5));
+    }
 
     f.db.exec("analyze table search_entries, search_postings");
     const double indexBytes = f.db.scalar("select sum(data_length + index_length) from information_schema.tables where "
