@@ -68,7 +68,7 @@ public:
         opt.text.clear();
         opt.widget->style()->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
         QTextDocument doc;
-        layout(doc, opt, index);
+        layout(doc, opt, index, opt.state & QStyle::State_Selected);
         painter->save();
         painter->translate(opt.rect.topLeft());
         QAbstractTextDocumentLayout::PaintContext context;
@@ -89,10 +89,15 @@ public:
     }
 
 private:
-    static void layout(QTextDocument& doc, const QStyleOptionViewItem& opt, const QModelIndex& index)
+    static void layout(QTextDocument& doc, const QStyleOptionViewItem& opt, const QModelIndex& index,
+                       bool selected = false)
     {
         doc.setDefaultFont(opt.font);
         doc.setDocumentMargin(4);
+        // The greys of the kind and the place cannot be read on the selection's colour.
+        const QString selectedText = opt.palette.color(QPalette::HighlightedText).name();
+        doc.setDefaultStyleSheet(selected ? QStringLiteral(".kind, .place { color: %1; }").arg(selectedText)
+                                          : QStringLiteral(".kind { color: #707070; } .place { color: #505050; }"));
         doc.setHtml(index.data(HtmlRole).toString());
         const int width = opt.widget ? static_cast<const QListWidget*>(opt.widget)->viewport()->width() : 400;
         doc.setTextWidth(std::max(width, 120));
@@ -129,8 +134,8 @@ QListWidgetItem* resultItem(const SearchResult& r, int row)
 {
     auto* item = new QListWidgetItem(r.title + '\n' + placeLine(r) + '\n' + r.snippet.text);
     item->setData(Qt::UserRole, row);
-    item->setData(HtmlRole, QStringLiteral("<b>%1</b> <span style=\"color:#707070\">%2</span><br>"
-                                           "<span style=\"color:#505050\">%3</span><br>%4")
+    item->setData(HtmlRole, QStringLiteral("<b>%1</b> <span class=\"kind\">%2</span><br>"
+                                           "<span class=\"place\">%3</span><br>%4")
                                 .arg(r.title.toHtmlEscaped(), kindName(r.kind), placeLine(r).toHtmlEscaped(),
                                      r.snippet.html()));
     return item;
