@@ -6,6 +6,7 @@
 #include "platform/HourglassCursor.h"
 #include "projects/ProjectCreation.h"
 #include "projects/Rights.h"
+#include "search/SearchIndex.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -45,6 +46,8 @@ void TVellumark::SaveProjectInfo()
             q.bindText("ProjectName", name);
             q.bindText("Description", ProjectDescription->toPlainText());
             q.exec();
+            if (renamed)
+                searchIndex().projectSaved(CurrentProjectID, name);
             t.commit();
         }
     }
@@ -121,9 +124,12 @@ void TVellumark::SaveCatagoryInfo()
 {
     const QString id = QString::number(CurrentCatagoryID);
     if (CatagoryName->isModified()) {
+        Transaction t(mySQLDatabase1);
         Query q(mySQLDatabase1, "update catagories set CatagoryName = :CatagoryName where CatagoryID = " + id);
         q.bindText("CatagoryName", CatagoryName->text());
         q.exec();
+        searchIndex().categorySaved(CurrentCatagoryID, CurrentProjectID, CatagoryName->text());
+        t.commit();
         CatagoryName->setModified(false);
     }
     if (CatagoryDescription->document()->isModified()) {
@@ -148,11 +154,14 @@ void TVellumark::AddCatagory1Click()
     int added;
     {
         HourglassCursor hourglass;
+        Transaction t(mySQLDatabase1);
         Query q(mySQLDatabase1, "insert into catagories (ProjectID, CatagoryName) values (" +
                                     QString::number(CurrentProjectID) + ", :CatagoryName)");
         q.bindText("CatagoryName", "New Catagory");
         q.exec();
         added = int(q.lastInsertId());
+        searchIndex().categorySaved(added, CurrentProjectID, "New Catagory");
+        t.commit();
         BuildProjectTree(Combo_projects->currentText());
     }
     // Opened for naming.
@@ -185,6 +194,7 @@ void TVellumark::DeleteCatagory1Click()
         documents = DeleteChildDocuments(1, catagoryID);
         Query q(mySQLDatabase1, "delete from Catagories where CatagoryID = " + QString::number(catagoryID));
         q.exec();
+        searchIndex().categoryDeleted(catagoryID, documents);
         t.commit();
     }
     // Nothing may be written back into the deleted rows.
@@ -225,6 +235,7 @@ void TVellumark::DeleteProject1Click()
         q.exec();
         q.setSql("delete from Projects where ProjectID = " + id);
         q.exec();
+        searchIndex().projectDeleted(CurrentProjectID);
         t.commit();
     }
     // Everything shown of the project goes with it: the open document with its pending edits, its
