@@ -18,7 +18,7 @@ std::optional<Session> refuse(QString* refusal, const QString& text)
 } // namespace
 
 std::optional<Session> checkLogin(Database& db, const QString& userName, const QString& password, QString* refusal,
-                                  QString* verifiedRole)
+                                  QString* verifiedRole, QStringList* notes)
 {
     Query q(db);
 
@@ -64,7 +64,9 @@ std::optional<Session> checkLogin(Database& db, const QString& userName, const Q
             throw;
     }
 
-    History::ensureTables(db);
+    const QStringList upgradeNotes = History::ensureTables(db);
+    if (notes)
+        *notes = upgradeNotes;
     // The name as typed, in the form the program stores and matches names.
     session.user = userName.toUpper();
     return session;

@@ -2,6 +2,7 @@
 // box at most, and nothing typed is lost; the node that comes back catches up.
 #include "DocumentSite.h"
 #include "TestServer.h"
+#include "projects/ProjectCreation.h"
 
 #include <QAction>
 #include <QLabel>
@@ -97,12 +98,13 @@ private:
 bool settled()
 {
     for (int n : {1, 2, 3}) {
-        QStringList status = NodeConnection(n, "mysql").column(
-            "show status where Variable_name in ('wsrep_local_state_comment', 'wsrep_cluster_status', "
-            "'wsrep_cluster_size')");
+        QStringList status =
+            NodeConnection(n, "mysql")
+                .column("show status where Variable_name in ('wsrep_local_state_comment', 'wsrep_cluster_status', "
+                        "'wsrep_cluster_size')");
         status.sort();
-        if (status != QStringList({"wsrep_cluster_size|3", "wsrep_cluster_status|Primary",
-                                   "wsrep_local_state_comment|Synced"}))
+        if (status !=
+            QStringList({"wsrep_cluster_size|3", "wsrep_cluster_status|Primary", "wsrep_local_state_comment|Synced"}))
             return false;
     }
     return true;
@@ -123,6 +125,8 @@ class TestCluster : public QObject {
 private slots:
     void hungNodeIsPassedOver();
     void killedNodeLosesNothing();
+    void conflictingSavesAreReplayed();
+    void sameProjectNameAtOnce();
 };
 
 void TestCluster::hungNodeIsPassedOver()
@@ -195,6 +199,101 @@ void TestCluster::killedNodeLosesNothing()
     QCOMPARE(first.size(), 4);
     for (int n : {2, 3})
         QCOMPARE(NodeConnection(n, s.f.db.name()).column(sums), first);
+}
+
+// Two users on two nodes save the same document at the same moment, round after round: one save
+// commits while the other still holds its rows. The cluster refuses the later commit; the client
+// runs that save again, and it keeps the other user's version in History.
+void TestCluster::conflictingSavesAreReplayed()
+{
+    QTRY_VERIFY_WITH_TIMEOUT(settled(), 120000);
+    DocumentSite s(false, {"BOB"});
+    const int doc = s.data.document(s.chapters, 2, "Minutes");
+    s.storeBody(doc, bodyWithText("Start"));
+    s.f.start();
+    s.f.writeSettings({}, node(1));
+    TVellumark* admin = s.f.main();
+    QVERIFY(DocumentSite::openProject(*s.f.windows, "ADMIN"));
+    s.f.writeSettings({}, node(2));
+    const std::unique_ptr<AppWindows> other = s.f.startAnother();
+    QVERIFY(DocumentSite::openProject(*other, "BOB"));
+    TVellumark* bob = other->Vellumark;
+    QCOMPARE(bob->mySQLDatabase1.node(), node(2));
+    DocumentSite::select(admin, "Minutes");
+    DocumentSite::select(bob, "Minutes");
+
+    // Every body each user saved, by its text.
+    QMap<QString, QString> savedBy;
+    constexpr int Rounds = 4;
+    for (int round = 1; round <= Rounds; ++round) {
+        TVellumark* first = round % 2 ? admin : bob;
+        TVellumark* second = round % 2 ? bob : admin;
+        typeInto(admin->RichEdit1, QString(" a%1").arg(round));
+        typeInto(bob->RichEdit1, QString(" b%1").arg(round));
+        savedBy[bodyText(admin->RichEdit1->saveBody())] = "ADMIN";
+        savedBy[bodyText(bob->RichEdit1->saveBody())] = "BOB";
+        first->mySQLDatabase1.beforeNextCommit([second] { second->Save1->trigger(); });
+        first->Save1->trigger();
+        QCOMPARE(s.f.dialogs.errors, QStringList());
+        QVERIFY(!admin->RichEdit1->isModified() && !bob->RichEdit1->isModified());
+    }
+    // Each round's conflict, replayed once.
+    QCOMPARE(admin->mySQLDatabase1.replays() + bob->mySQLDatabase1.replays(), Rounds);
+
+    // No save lost: every body is the current one or in History, under its author, on every node.
+    const QString id = QString::number(doc);
+    for (int n : {1, 2, 3}) {
+        NodeConnection c(n, s.f.db.name());
+        QMap<QString, QString> found;
+        const QStringList current = c.column("select BodySavedBy from requirements where RequirementID = " + id);
+        const QStringList currentText = texts(c.bytes("select Document from req_objects where RequirementID = " + id));
+        QCOMPARE(current.size(), 1);
+        QCOMPARE(currentText.size(), 1);
+        found[currentText[0]] = current[0];
+        const QStringList authors =
+            c.column("select SavedBy from req_history where RequirementID = " + id + " order by Saved, HistoryID");
+        const QStringList versions = texts(
+            c.bytes("select Document from req_history where RequirementID = " + id + " order by Saved, HistoryID"));
+        QCOMPARE(authors.size(), versions.size());
+        for (int i = 0; i < versions.size(); ++i)
+            found[versions[i]] = authors[i];
+        for (auto it = savedBy.cbegin(); it != savedBy.cend(); ++it)
+            QVERIFY2(found.value(it.key()) == it.value(), qPrintable(QString("node %1: %2").arg(n).arg(it.key())));
+    }
+}
+
+// Two administrators on two nodes create a project of the same name at the same moment: the
+// cluster takes one, and the other is told that the name is in use.
+void TestCluster::sameProjectNameAtOnce()
+{
+    QTRY_VERIFY_WITH_TIMEOUT(settled(), 120000);
+    ClientFixture f;
+    f.start();
+    f.writeSettings({}, node(1));
+    QVERIFY(f.login("ADMIN", "ADMIN"));
+    TVellumark* one = f.main();
+    f.writeSettings({}, node(2));
+    const std::unique_ptr<AppWindows> other = f.startAnother();
+    QVERIFY(ClientFixture::login(*other, "ADMIN", "ADMIN"));
+    TVellumark* two = other->Vellumark;
+    QCOMPARE(two->mySQLDatabase1.node(), node(2));
+
+    bool secondCreated = false;
+    one->mySQLDatabase1.beforeNextCommit([&] { secondCreated = two->CreateProject("Alpha", "", 1); });
+    QVERIFY(!one->CreateProject("Alpha", "", 1));
+    QVERIFY(secondCreated);
+    QCOMPARE(one->mySQLDatabase1.replays(), 1);
+    QCOMPARE(f.dialogs.messages, QStringList{ProjectNameInUseText});
+    for (int n : {1, 2, 3}) {
+        NodeConnection c(n, f.db.name());
+        QCOMPARE(c.column("select count(*) from projects"), QStringList{"1"});
+        // The template's categories and the membership once, of the project that was made.
+        QCOMPARE(c.column("select count(*) from catagories c join projects p on p.ProjectID = c.ProjectID"),
+                 QStringList{QString::number(findProjectTemplate(1)->catagories.size())});
+        QCOMPARE(c.column("select count(*) from catagories"),
+                 QStringList{QString::number(findProjectTemplate(1)->catagories.size())});
+        QCOMPARE(c.column("select count(*) from projectmembers"), QStringList{"1"});
+    }
 }
 
 QTEST_MAIN(TestCluster)
