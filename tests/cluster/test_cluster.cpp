@@ -5,11 +5,14 @@
 #include "projects/ProjectCreation.h"
 
 #include <QAction>
+#include <QDir>
 #include <QLabel>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTemporaryDir>
 #include <csignal>
 
 namespace {
@@ -127,6 +130,7 @@ private slots:
     void killedNodeLosesNothing();
     void conflictingSavesAreReplayed();
     void sameProjectNameAtOnce();
+    void installedOnceForAllNodes();
 };
 
 void TestCluster::hungNodeIsPassedOver()
@@ -293,6 +297,72 @@ void TestCluster::sameProjectNameAtOnce()
         QCOMPARE(c.column("select count(*) from catagories"),
                  QStringList{QString::number(findProjectTemplate(1)->catagories.size())});
         QCOMPARE(c.column("select count(*) from projectmembers"), QStringList{"1"});
+    }
+}
+
+// The set-up program, run on node 1's machine, creates the database and the clients' database user
+// once; both replicate. Run on node 2's machine, it finds the database in place and only sets the
+// user's password again, and every node lets the clients in.
+void TestCluster::installedOnceForAllNodes()
+{
+    QTRY_VERIFY_WITH_TIMEOUT(settled(), 120000);
+    QTemporaryDir work;
+    for (const char* folder : {"installer", "etc", "tool"})
+        QVERIFY(QDir(work.path()).mkpath(folder));
+    for (const char* name : {"installer/Quarrow", "db/schema.sql", "db/seed.sql"})
+        QVERIFY(
+            QFile::copy(VM_SOURCE_DIR "/" + QString(name), work.filePath("installer/" + QFileInfo(name).fileName())));
+    QVERIFY(QFile::copy(VM_PWHASH_TOOL, work.filePath("installer/vmpwhash")));
+    for (const auto& [name, text] : {std::pair{"tool/mariadb-admin", "#!/bin/sh\n"},
+                                     std::pair{"etc/my.cnf", "[mysqld]\ndatadir=/srv/db\nmax_allowed_packet=64M\n"}}) {
+        QFile f(work.filePath(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+    const QString suffix = QString::number(QRandomGenerator::global()->bounded(1u << 30));
+    const QString database = "vmcluster" + suffix, user = "vmc" + suffix;
+    const auto cleanup = qScopeGuard([&] {
+        NodeConnection(1, "mysql").column("drop database if exists " + database);
+        for (const char* host : {"%", "localhost"})
+            NodeConnection(1, "mysql").column(QString("drop user if exists '%1'@'%2'").arg(user, host));
+    });
+    const auto install = [&](int n, const QString& password) {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(VM_INSTALL_ON_NODE,
+                {QString::number(basePort() + n - 1), QString("%1/node%2/data").arg(clusterDir()).arg(n), database,
+                 user, password, work.path()});
+        const bool done = p.waitForFinished(300000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+        const QString log = QString::fromUtf8(p.readAll());
+        return done ? log : "failed:\n" + log;
+    };
+    const auto canOpen = [&](int n, const QString& password) {
+        bool opened = false;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QMYSQL", "installed-user");
+            db.setHostName("127.0.0.1");
+            db.setPort(basePort() + n - 1);
+            db.setUserName(user);
+            db.setPassword(password);
+            db.setDatabaseName(database);
+            opened = db.open() && QSqlQuery(db).exec("select count(*) from users");
+        }
+        QSqlDatabase::removeDatabase("installed-user");
+        return opened;
+    };
+
+    const QString first = install(1, "Secret-1");
+    QVERIFY2(first.contains("Copy Complete\n") && first.contains("started Quarrow: done"), qPrintable(first));
+    QCOMPARE(NodeConnection(3, database).column("select UserName from users"), QStringList{"ADMIN"});
+    QVERIFY(canOpen(3, "Secret-1"));
+
+    const QString second = install(2, "Secret-2");
+    QVERIFY2(second.contains("Vellumark Data files Already Installed\n") && !second.contains("started "),
+             qPrintable(second));
+    for (int n : {1, 2, 3}) {
+        QCOMPARE(NodeConnection(n, database).column("select UserName from users"), QStringList{"ADMIN"});
+        QVERIFY(canOpen(n, "Secret-2"));
+        QVERIFY(!canOpen(n, "Secret-1"));
     }
 }
 
