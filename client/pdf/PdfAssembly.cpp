@@ -258,6 +258,9 @@ void assemble(const Parts& parts, QIODevice* out)
     DevicePipeline pipeline(out);
     QPDFWriter writer(pdf);
     writer.setOutputPipeline(&pipeline);
+    // The parts' streams are compressed already: pass them through rather than inflate and deflate
+    // every page again.
+    writer.setDecodeLevel(qpdf_dl_none);
     writer.write();
 }
 

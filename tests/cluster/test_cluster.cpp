@@ -113,6 +113,9 @@ bool settled()
     return true;
 }
 
+// A thawed or restarted node catches up by itself; on a loaded machine that took over two minutes.
+constexpr int SettleMilliseconds = 240000; // inside the test function watchdog's five minutes
+
 QStringList texts(const QList<QByteArray>& bodies)
 {
     QStringList out;
@@ -153,12 +156,12 @@ void TestCluster::hungNodeIsPassedOver()
 
     // Thawed, node 3 finds its way back into the cluster by itself.
     QCOMPARE(::kill(pid, SIGCONT), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(settled(), 120000);
+    QTRY_VERIFY_WITH_TIMEOUT(settled(), SettleMilliseconds);
 }
 
 void TestCluster::killedNodeLosesNothing()
 {
-    QTRY_VERIFY_WITH_TIMEOUT(settled(), 120000);
+    QTRY_VERIFY_WITH_TIMEOUT(settled(), SettleMilliseconds);
     DocumentSite s(false);
     const int doc = s.data.document(s.chapters, 2, "Minutes");
     s.storeBody(doc, bodyWithText("First"));
