@@ -213,7 +213,7 @@ void TestCluster::killedNodeLosesNothing()
 // runs that save again, and it keeps the other user's version in History.
 void TestCluster::conflictingSavesAreReplayed()
 {
-    QTRY_VERIFY_WITH_TIMEOUT(settled(), 120000);
+    QTRY_VERIFY_WITH_TIMEOUT(settled(), SettleMilliseconds);
     DocumentSite s(false, {"BOB"});
     const int doc = s.data.document(s.chapters, 2, "Minutes");
     s.storeBody(doc, bodyWithText("Start"));
@@ -273,7 +273,7 @@ void TestCluster::conflictingSavesAreReplayed()
 // cluster takes one, and the other is told that the name is in use.
 void TestCluster::sameProjectNameAtOnce()
 {
-    QTRY_VERIFY_WITH_TIMEOUT(settled(), 120000);
+    QTRY_VERIFY_WITH_TIMEOUT(settled(), SettleMilliseconds);
     ClientFixture f;
     f.start();
     f.writeSettings({}, node(1));
@@ -308,7 +308,7 @@ void TestCluster::sameProjectNameAtOnce()
 // user's password again, and every node lets the clients in.
 void TestCluster::installedOnceForAllNodes()
 {
-    QTRY_VERIFY_WITH_TIMEOUT(settled(), 120000);
+    QTRY_VERIFY_WITH_TIMEOUT(settled(), SettleMilliseconds);
     QTemporaryDir work;
     for (const char* folder : {"installer", "etc", "tool"})
         QVERIFY(QDir(work.path()).mkpath(folder));
