@@ -21,7 +21,7 @@ QByteArray bodyOf(const QString& text)
     return BodyWriter::write(body);
 }
 
-const QByteArray Damaged("VMBD\x01\x00 not a body at all", 26);
+const QByteArray Damaged = QByteArrayLiteral("VMBD\x01\x00 not a body at all");
 
 // "Atlas & Co": the category "Intro" with "Plan", its sub-documents "Plan blank" (whose stored body
 // is empty) and "Plan detail", below that "Plan deeper" (whose body is damaged), and the empty
