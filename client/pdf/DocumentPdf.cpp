@@ -26,7 +26,7 @@ int write(const QTextDocument& body, const QString& topic, QIODevice* out, const
 
     PdfAssembly::Parts parts;
     parts.title = topic;
-    PdfMarks::Spec spec;
+    PdfMarks::Layout layout;
     {
         parts.content.append(QByteArray());
         QBuffer buffer(&parts.content.last());
@@ -35,13 +35,13 @@ int write(const QTextDocument& body, const QString& topic, QIODevice* out, const
         flow.onPage = onPage;
         const PdfFlow::Place place = flow.add(doc.get(), true);
         flow.finish();
-        spec.contentPages = flow.pageCount();
+        layout.contentPages = flow.pageCount();
         parts.bookmarks.append(PdfAssembly::Bookmark{0, topic, place.page, place.y});
     }
     doc.reset();
-    parts.marks = PdfMarks::write(spec, geometry, topic);
+    parts.marks = PdfMarks::write(layout, geometry, topic);
     PdfAssembly::write(parts, out);
-    return spec.contentPages;
+    return layout.contentPages;
 }
 
 } // namespace DocumentPdf

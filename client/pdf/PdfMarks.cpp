@@ -124,17 +124,17 @@ ContentsLayout layOutContents(const QList<Heading>& headings, const PdfPage::Geo
     return out;
 }
 
-void drawHeaderAndFooter(QPainter& p, const Spec& spec, const PdfPage::Geometry& g, int page, int total)
+void drawHeaderAndFooter(QPainter& p, const Layout& layout, const PdfPage::Geometry& g, int page, int total)
 {
     const QRectF area = g.textArea();
     p.setPen(Grey);
-    if (!spec.header.isEmpty()) {
-        drawLine(p, spec.header, font(8.5), area.left(), area.right(), g.headerBaseline, Qt::AlignLeft);
+    if (!layout.header.isEmpty()) {
+        drawLine(p, layout.header, font(8.5), area.left(), area.right(), g.headerBaseline, Qt::AlignLeft);
         p.setPen(QPen(QColor(0xbb, 0xbb, 0xbb), 0.75));
         p.drawLine(QPointF(area.left(), g.headerBaseline + 5), QPointF(area.right(), g.headerBaseline + 5));
         p.setPen(Grey);
     }
-    drawLine(p, QStringLiteral("Page %1 of %2").arg(pageNumber(spec, page)).arg(total), font(8.5), area.left(),
+    drawLine(p, QStringLiteral("Page %1 of %2").arg(pageNumber(layout, page)).arg(total), font(8.5), area.left(),
              area.right(), g.footerBaseline, Qt::AlignHCenter);
 }
 
@@ -182,26 +182,26 @@ void drawContentsEntry(QPainter& p, const ContentsLayout::Entry& e, int number, 
 }
 } // namespace
 
-int pageNumber(const Spec& spec, int page)
+int pageNumber(const Layout& layout, int page)
 {
-    return spec.title ? page : page + 1;
+    return layout.title ? page : page + 1;
 }
 
-int numberedPages(const Spec& spec, int frontPages)
+int numberedPages(const Layout& layout, int frontPages)
 {
-    return frontPages + spec.contentPages - (spec.title ? 1 : 0);
+    return frontPages + layout.contentPages - (layout.title ? 1 : 0);
 }
 
-Result write(const Spec& spec, const PdfPage::Geometry& g, const QString& pdfTitle)
+Result write(const Layout& layout, const PdfPage::Geometry& g, const QString& pdfTitle)
 {
     Result result;
     ContentsLayout contents;
-    if (spec.contents)
-        contents = layOutContents(spec.headings, g);
-    const int titlePages = spec.title ? 1 : 0;
+    if (layout.contents)
+        contents = layOutContents(layout.headings, g);
+    const int titlePages = layout.title ? 1 : 0;
     result.frontPages = titlePages + contents.pages;
-    const int total = numberedPages(spec, result.frontPages);
-    const int allPages = result.frontPages + spec.contentPages;
+    const int total = numberedPages(layout, result.frontPages);
+    const int allPages = result.frontPages + layout.contentPages;
     if (allPages == 0)
         return result;
 
@@ -219,9 +219,9 @@ Result write(const Spec& spec, const PdfPage::Geometry& g, const QString& pdfTit
         if (page++ > 0)
             writer.newPage();
     };
-    if (spec.title) {
+    if (layout.title) {
         next();
-        drawTitlePage(p, *spec.title, g);
+        drawTitlePage(p, *layout.title, g);
     }
     for (int c = 0; c < contents.pages; ++c) {
         next();
@@ -235,19 +235,19 @@ Result write(const Spec& spec, const PdfPage::Geometry& g, const QString& pdfTit
             const ContentsLayout::Entry& e = contents.entries[i];
             if (e.page != c)
                 continue;
-            const Heading& h = spec.headings[i];
+            const Heading& h = layout.headings[i];
             const int target = result.frontPages + h.contentPage;
-            drawContentsEntry(p, e, pageNumber(spec, target), g);
+            drawContentsEntry(p, e, pageNumber(layout, target), g);
             const QRectF area = g.textArea();
             result.links.append(Link{thisPage,
                                      QRectF(area.left() + e.indent, e.top, area.width() - e.indent, e.text->height()),
                                      target, h.y});
         }
-        drawHeaderAndFooter(p, spec, g, thisPage, total);
+        drawHeaderAndFooter(p, layout, g, thisPage, total);
     }
-    for (int c = 0; c < spec.contentPages; ++c) {
+    for (int c = 0; c < layout.contentPages; ++c) {
         next();
-        drawHeaderAndFooter(p, spec, g, page - 1, total);
+        drawHeaderAndFooter(p, layout, g, page - 1, total);
     }
     if (!p.end())
         throw FileError(QStringLiteral("The PDF could not be finished."));

@@ -28,7 +28,8 @@ struct Heading {
     qreal y = 0;
 };
 
-struct Spec {
+// What goes on the pages besides the bodies: the title page, the contents, the header and the count.
+struct Layout {
     std::optional<TitlePage> title; // unnumbered, without header or footer
     bool contents = false;          // a contents page (or more) listing the headings
     QList<Heading> headings;
@@ -51,11 +52,11 @@ struct Result {
 };
 
 // The number printed in the footer and the contents for a page of the whole document (0-based).
-int pageNumber(const Spec& spec, int page);
+int pageNumber(const Layout& layout, int page);
 // The total those numbers count to.
-int numberedPages(const Spec& spec, int frontPages);
+int numberedPages(const Layout& layout, int frontPages);
 
 // Throws FileError.
-Result write(const Spec& spec, const PdfPage::Geometry& geometry, const QString& pdfTitle);
+Result write(const Layout& layout, const PdfPage::Geometry& geometry, const QString& pdfTitle);
 
 } // namespace PdfMarks

@@ -89,24 +89,24 @@ ProjectPdf::Result ProjectPdf::write(const ProjectPdfInfo& project, const QList<
     if (content.cancelled)
         return Result{true, 0};
 
-    PdfMarks::Spec spec;
-    spec.title = PdfMarks::TitlePage{
+    PdfMarks::Layout layout;
+    layout.title = PdfMarks::TitlePage{
         project.name, project.description,
         project.manager.isEmpty() ? QString() : QStringLiteral("Manager: %1").arg(project.manager),
         QStringLiteral("Made on %1 by %2")
             .arg(QLocale::system().toString(options.madeAt.date(), QLocale::LongFormat), options.madeBy)};
-    spec.contents = true;
-    spec.headings = content.headings;
-    spec.header = project.name;
-    spec.contentPages = content.pages;
+    layout.contents = true;
+    layout.headings = content.headings;
+    layout.header = project.name;
+    layout.contentPages = content.pages;
     PdfAssembly::Parts parts;
     parts.title = project.name;
     parts.content = std::move(content.contents);
-    parts.marks = PdfMarks::write(spec, geometry, project.name);
+    parts.marks = PdfMarks::write(layout, geometry, project.name);
     parts.unnumberedTitlePage = true;
     parts.bookmarks.append(PdfAssembly::Bookmark{0, project.name, 0, 0});
-    for (const PdfMarks::Heading& h : std::as_const(spec.headings))
+    for (const PdfMarks::Heading& h : std::as_const(layout.headings))
         parts.bookmarks.append(PdfAssembly::Bookmark{h.depth, h.title, parts.marks.frontPages + h.contentPage, h.y});
     PdfAssembly::write(parts, out);
-    return Result{false, parts.marks.frontPages + spec.contentPages};
+    return Result{false, parts.marks.frontPages + layout.contentPages};
 }

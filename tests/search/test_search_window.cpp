@@ -282,7 +282,9 @@ void TestSearchWindow::failedSaveLeavesTheIndexAsItWas()
     typeInto(m->RichEdit1, " walrus");
     m->Edit_RequireMentName->selectAll();
     QTest::keyClicks(m->Edit_RequireMentName, "Tusks");
-    m->mySQLDatabase1.failNextCommit("Deadlock found when trying to get lock; try restarting transaction");
+    // Refused on the first run and on every replay, so the save fails.
+    m->mySQLDatabase1.failCommits(Database::MaxReplays + 1,
+                                  "Deadlock found when trying to get lock; try restarting transaction");
     m->Save1->trigger();
     QCOMPARE(s.f.dialogs.takeErrors().size(), 1);
     QCOMPARE(s.postings(), before);
