@@ -194,6 +194,13 @@ void TestSearchIndex::rights()
     s.message(apollo, guide, "For admin only", "quarterly", {"ADMIN"});
     QCOMPARE(s.titles(Admin, "quarterly"), QStringList{"For admin only"});
     QCOMPARE(s.titles(Bob, "quarterly"), QStringList{});
+    // The best candidate turned away, the search goes on to the next ones.
+    s.message(apollo, guide, "Budget for admin", "budget budget budget budget", {"ADMIN"});
+    QCOMPARE(s.titles(Admin, "budget", 1), QStringList{"Budget for admin"});
+    const SearchOutcome bobs1 = s.run(Bob, "budget", 1);
+    QCOMPARE(bobs1.results.size(), 1);
+    QCOMPARE(bobs1.results.first().title, QString("Budget"));
+    QVERIFY(!bobs1.more);
 }
 
 void TestSearchIndex::followsChanges()
