@@ -4,6 +4,9 @@
 #   ./run.sh stop   stop the bundled server
 #   ./run.sh vmark ARGS...   the command line `vmark` on the bundled server (started if needed), with
 #                   the client's settings in var/work; it runs in the current folder
+#   ./run.sh cluster         the same on a local three-node cluster (data in var/cluster, nodes on
+#                   127.0.0.1:3310, 3311 and 3312), the client's settings in var/work-cluster
+#   ./run.sh cluster stop    stop the local cluster
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 var="$root/var"
@@ -18,6 +21,39 @@ if [ "${1:-}" = stop ]; then
     echo "The bundled database server is not running."
   fi
   exit 0
+fi
+
+if [ "${1:-}" = cluster ]; then
+  clusterdir="$var/cluster"
+  if [ "${2:-}" = stop ]; then
+    "$scripts/cluster.sh" stop "$clusterdir"
+    echo "The local cluster has stopped."
+    exit 0
+  fi
+  "$scripts/install-deps.sh" cluster
+  "$scripts/build.sh"
+  if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}${QT_QPA_PLATFORM:-}" ]; then
+    echo "There is no display to show the client on: run ./run.sh cluster from a desktop session, or set DISPLAY to a running X server." >&2
+    exit 1
+  fi
+  echo "Starting the local cluster (data in $clusterdir)..."
+  "$scripts/cluster.sh" start "$clusterdir" 3310
+  "$scripts/cluster.sh" status "$clusterdir"
+  pwfile="$clusterdir/vmark.password"
+  VMPWHASH="$root/build/tools/vmpwhash" \
+    "$scripts/prepare-database.sh" "$clusterdir" Vellumark vmark "$pwfile" "$var/shared"
+  dbpw=$(cat "$pwfile")
+  hosts=$(sed -n 's/^hosts=//p' "$clusterdir/cluster.env")
+  work="$var/work-cluster"
+  mkdir -p "$work"
+  cfg="$work/defaults.cfg"
+  if [ ! -f "$cfg" ]; then
+    (umask 077; printf 'UN:#SQ:%s#DB:Vellumark#DU:vmark#DP:%s##\r\n' "$hosts" "$dbpw" >"$cfg")
+  elif ! grep -q "#DP:$dbpw#" "$cfg"; then
+    sed -i "s/#DP:[^#]*#/#DP:$dbpw#/" "$cfg"
+  fi
+  cd "$work"
+  exec "$root/build/client/quillmere"
 fi
 
 vmark=false

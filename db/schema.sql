@@ -24,7 +24,8 @@ CREATE TABLE projects (
   createdate     DATETIME     NOT NULL DEFAULT CURRENT_TIMESTAMP,
   ProjectManager VARCHAR(64)  NOT NULL DEFAULT '',
   PRIMARY KEY (ProjectID),
-  KEY projects_name (ProjectName)
+  -- Two workstations creating the same name at once, even on two nodes of a cluster, make one project.
+  UNIQUE KEY projects_name (ProjectName)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 
 CREATE TABLE projectmembers (

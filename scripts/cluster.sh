@@ -98,7 +98,9 @@ wsrep_cluster_name=vellumark
 wsrep_cluster_address=gcomm://$members
 wsrep_node_name=node$n
 wsrep_node_address=127.0.0.1:$(gcomm_port "$n")
-wsrep_provider_options="gmcast.listen_addr=tcp://127.0.0.1:$(gcomm_port "$n");ist.recv_addr=127.0.0.1:$((base + 20 + n - 1));gcache.size=128M"
+# A node silent for 3 s (5 s by default) is suspected dead, and dropped once the others agree: until
+# then the other nodes' commits wait, so this bounds the failover after a node dies.
+wsrep_provider_options="gmcast.listen_addr=tcp://127.0.0.1:$(gcomm_port "$n");ist.recv_addr=127.0.0.1:$((base + 20 + n - 1));gcache.size=128M;evs.suspect_timeout=PT3S"
 wsrep_sst_method=mariabackup
 wsrep_sst_receive_address=127.0.0.1:$((base + 30 + n - 1))
 EOF

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Creates the prepared Vellumark database on a private server started by dbserver.sh, and the
-# database user the clients log in with (rights on that database only, from loopback).
+# Creates the prepared Vellumark database on a private server started by dbserver.sh (or on a local
+# cluster started by cluster.sh: through its first node, and it replicates), and the database user
+# the clients log in with (rights on that database only, from loopback).
 #   create-database.sh DIR DBNAME DBUSER DBPASSWORD SHARED_DIR
 # The initial ADMIN password comes from VELLUMARK_ADMIN_PASSWORD (default ADMIN); it is stored
 # only as an Argon2id hash, made by the vmpwhash tool (VMPWHASH names it).
@@ -32,5 +33,5 @@ seed=${seed//'{{SHARED_DIR}}'/"$(sql_escaped "$shared")"}
     echo "ALTER USER $(sql_text "$user")@'$host' IDENTIFIED BY $(sql_text "$pass");"
     echo "GRANT ALL PRIVILEGES ON \`$db\`.* TO $(sql_text "$user")@'$host';"
   done
-} | "$here/dbserver.sh" sql "$dir"
+} | "$here/server-sql.sh" "$dir"
 mkdir -p "$shared/common" "$shared/attachments" "$shared/documents"

@@ -126,19 +126,20 @@ bool TVellumark::AddAttachment(int kind, const QString& reference, const QString
         link.replace('\\', '/');
     const QDate today = QDate::currentDate();
     {
-        Transaction transaction(mySQLDatabase1);
-        Query q(mySQLDatabase1, "insert into Attachments (RequirementID, Link, Description, Owner, Created, FileType) "
-                                "values (" +
-                                    QString::number(document) + ", :Link, :Description, :Owner, :Created, " +
-                                    QString::number(kind) + ")");
-        q.bindText("Link", link);
-        q.bindText("Description", description);
-        q.bindText("Owner", CurrentUser);
-        q.bind("Created", today);
-        q.exec();
-        q.setSql("Update Requirements set attachments = 1 where RequirementID=" + QString::number(document));
-        q.exec();
-        transaction.commit();
+        runInTransaction(mySQLDatabase1, [&] {
+            Query q(mySQLDatabase1,
+                    "insert into Attachments (RequirementID, Link, Description, Owner, Created, FileType) "
+                    "values (" +
+                        QString::number(document) + ", :Link, :Description, :Owner, :Created, " +
+                        QString::number(kind) + ")");
+            q.bindText("Link", link);
+            q.bindText("Description", description);
+            q.bindText("Owner", CurrentUser);
+            q.bind("Created", today);
+            q.exec();
+            q.setSql("Update Requirements set attachments = 1 where RequirementID=" + QString::number(document));
+            q.exec();
+        });
     }
     // Only a stored row gets its line, and only in the list of its own document.
     if (AttachmentsListDocumentID == document)
@@ -164,14 +165,14 @@ void TVellumark::Delete2Click()
         return;
     const QString document = QString::number(item->data(Reference, DocumentRole).toInt());
     {
-        Transaction transaction(mySQLDatabase1);
-        Query q(mySQLDatabase1, "Delete from Attachments where AttachID=" + QString::number(attachID));
-        q.exec();
-        // What the server holds decides, not this list: another workstation may have added one.
-        q.setSql("Update Requirements set attachments = exists (select 1 from Attachments where RequirementID = " +
-                 document + ") where RequirementID=" + document);
-        q.exec();
-        transaction.commit();
+        runInTransaction(mySQLDatabase1, [&] {
+            Query q(mySQLDatabase1, "Delete from Attachments where AttachID=" + QString::number(attachID));
+            q.exec();
+            // What the server holds decides, not this list: another workstation may have added one.
+            q.setSql("Update Requirements set attachments = exists (select 1 from Attachments where RequirementID = " +
+                     document + ") where RequirementID=" + document);
+            q.exec();
+        });
     }
     delete item;
 }

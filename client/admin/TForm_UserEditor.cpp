@@ -126,7 +126,7 @@ bool TForm_UserEditor::accountExists(const QString& userName)
 {
     Query q(w.Vellumark->mySQLDatabase1, QStringLiteral("select UserName from users") + MatchUserName + " for update");
     q.bindText("UserName", Accounts::normalName(userName));
-    q.open();
+    q.openLatest();
     return !q.eof();
 }
 
@@ -142,9 +142,9 @@ void TForm_UserEditor::Button2Click()
     bool found;
     {
         HourglassCursor hourglass;
-        Transaction t(m->mySQLDatabase1);
-        found = accountExists(userName);
-        if (found) {
+        found = runInTransaction(m->mySQLDatabase1, [&] {
+            if (!accountExists(userName))
+                return false;
             Query q(m->mySQLDatabase1, QStringLiteral("update users set FirstName = :FirstName, LastName = :LastName, "
                                                       "email = :email, Position = :Position, Role = :Role") +
                                            MatchUserName);
@@ -155,8 +155,8 @@ void TForm_UserEditor::Button2Click()
             q.bindText("Role", role);
             q.bindText("UserName", Accounts::normalName(userName));
             q.exec();
-        }
-        t.commit();
+            return true;
+        });
     }
     if (!found) {
         Dialogs::instance().showMessage(Accounts::vanishedText(userName));
@@ -181,15 +181,15 @@ void TForm_UserEditor::Button1Click()
     {
         HourglassCursor hourglass;
         const QString hash = PasswordHash::hash(new_pw->text()); // before the row is locked: it takes a moment
-        Transaction t(m->mySQLDatabase1);
-        found = accountExists(userName);
-        if (found) {
+        found = runInTransaction(m->mySQLDatabase1, [&] {
+            if (!accountExists(userName))
+                return false;
             Query q(m->mySQLDatabase1, QStringLiteral("update users set password = :password") + MatchUserName);
             q.bindText("password", hash);
             q.bindText("UserName", Accounts::normalName(userName));
             q.exec();
-        }
-        t.commit();
+            return true;
+        });
     }
     if (!found) {
         Dialogs::instance().showMessage(Accounts::vanishedText(userName));

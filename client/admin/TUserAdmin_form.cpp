@@ -221,15 +221,15 @@ void TUserAdmin_form::DeleteUser1Click()
         return;
     {
         HourglassCursor hourglass;
-        Transaction t(m->mySQLDatabase1);
-        Query q(m->mySQLDatabase1, "delete from users where UserName = :UserName");
-        q.bindText("UserName", userName);
-        q.exec();
-        // A later account of the same name must not inherit the projects.
-        q.setSql("delete from projectmembers where ucase(trim(UserName)) = :UserName");
-        q.bindText("UserName", Accounts::normalName(userName));
-        q.exec();
-        t.commit();
+        runInTransaction(m->mySQLDatabase1, [&] {
+            Query q(m->mySQLDatabase1, "delete from users where UserName = :UserName");
+            q.bindText("UserName", userName);
+            q.exec();
+            // A later account of the same name must not inherit the projects.
+            q.setSql("delete from projectmembers where ucase(trim(UserName)) = :UserName");
+            q.bindText("UserName", Accounts::normalName(userName));
+            q.exec();
+        });
     }
     RefreshUserList();
 }

@@ -404,12 +404,13 @@ public:
     QDateTime LoadedBodySaved;
     QString LoadedBodySavedBy;
     // Save hooks, in the save's transaction before the updates: keeps the body being replaced and
-    // answers the status lines the save should show (another user's version replaced, ...).
-    QStringList KeepEarlierVersion(const History::DocumentRow& row);
+    // answers the status lines the save should show (another user's version replaced, ...), and the
+    // key of the version kept (0 when none was).
+    QStringList KeepEarlierVersion(const History::DocumentRow& row, int* keptID);
     // Off, a save still locks and checks the document's rows but keeps no version: only the history
     // benchmark switches it off, to measure what keeping costs on the real save.
     bool KeepsVersions = true;
-    void DocumentSaved(bool bodySaved, const QStringList& notices);
+    void DocumentSaved(bool bodySaved, const QStringList& notices, int keptID);
     void DocumentLoaded(const QDateTime& bodySaved, const QString& bodySavedBy);
     // Records which document this client shows and refreshes "Also open by" (load, presence tick).
     void RecordOpenDocument();
@@ -419,7 +420,7 @@ public:
     void HistoryListSelectionChanged();
     void But_HistoryRestoreClick();
     void But_HistoryCompareClick();
-    void ShowSaveNotice(const QStringList& notices);
+    void ShowSaveNotice(const QStringList& notices, int keptID);
     void HideSaveNotice();
     void But_NoticeCompareClick();
 

@@ -2,9 +2,12 @@
 
 #include "db/Errors.h"
 
+#include <QRandomGenerator>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
+#include <QThread>
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -129,9 +132,12 @@ bool Database::connectFrom(int first, QString* error, int* code)
         m_port = m_nodes[index].port;
         m_db.close();
         applySettings();
+        m_clusterKnown = false;
+        m_cluster = false;
         QString why;
         if (m_db.open()) {
-            if (nodeReady(&why)) {
+            // A single server is taken as it is, without the extra statement.
+            if (m_nodes.size() < 2 || probeNode(&why)) {
                 const bool changed = index != m_current || !m_opened;
                 m_current = index;
                 if (changed && m_nodeChanged)
@@ -139,7 +145,7 @@ bool Database::connectFrom(int first, QString* error, int* code)
                 return true;
             }
             m_db.close();
-            *code = 1047;
+            *code = ServerError::NodeNotReady;
         }
         else {
             const QSqlError e = m_db.lastError();
@@ -156,21 +162,61 @@ bool Database::connectFrom(int first, QString* error, int* code)
 }
 
 // A cluster node that answers but has lost its cluster (or is still joining) refuses statements:
-// it counts as down. A single server is taken as it is, without the extra statement.
-bool Database::nodeReady(QString* why)
+// it counts as down. A server without a cluster provider shows no cluster size, or 0.
+bool Database::probeNode(QString* why)
 {
-    if (m_nodes.size() < 2)
-        return true;
     QSqlQuery q(m_db);
-    if (!q.exec("show status like 'wsrep_ready'")) {
+    if (!q.exec("show status where Variable_name in ('wsrep_ready', 'wsrep_cluster_size')")) {
         *why = sqlErrorText(q.lastError());
+        noteError(q.lastError().nativeErrorCode().toInt());
         return false;
     }
-    if (q.next() && q.value(1).toString().compare("ON", Qt::CaseInsensitive) != 0) {
-        *why = "the node is not ready (wsrep_ready is " + q.value(1).toString() + ")";
+    QString ready;
+    int size = 0;
+    while (q.next()) {
+        if (q.value(0).toString().compare("wsrep_ready", Qt::CaseInsensitive) == 0)
+            ready = q.value(1).toString();
+        else
+            size = q.value(1).toInt();
+    }
+    m_clusterKnown = true;
+    m_cluster = size > 0;
+    if (m_cluster && ready.compare("ON", Qt::CaseInsensitive) != 0) {
+        *why = "the node is not ready (wsrep_ready is " + ready + ")";
         return false;
     }
     return true;
+}
+
+bool Database::isCluster()
+{
+    if (!m_clusterKnown && m_opened && !m_lost && m_db.isOpen()) {
+        QString why;
+        probeNode(&why); // a failure here meets the statement that follows as well
+    }
+    return m_cluster;
+}
+
+bool Database::mayReplay(const DatabaseError& e)
+{
+    if (e.code() == ServerError::Deadlock)
+        return true;
+    if (e.code() != ServerError::LockWaitTimeout)
+        return false;
+    if (!isCluster())
+        return true;
+    QString why;
+    if (!m_lost && m_db.isOpen() && probeNode(&why))
+        return true;
+    m_lost = true; // the next statement goes to another node
+    return false;
+}
+
+void Database::pauseBeforeReplay(int replay)
+{
+    ++m_replays;
+    const int step = 10 << std::min(replay, 6);
+    QThread::msleep(ulong(step + QRandomGenerator::global()->bounded(step)));
 }
 
 bool Database::isOpen() const
@@ -219,7 +265,8 @@ void Database::retryConnection()
 
 void Database::noteError(int nativeCode)
 {
-    if (isConnectionLost(nativeCode))
+    // A node that is not ready answers every statement so: the next one goes to another node.
+    if (isConnectionLost(nativeCode) || nativeCode == ServerError::NodeNotReady)
         m_lost = true;
 }
 
@@ -238,10 +285,12 @@ void Database::commit()
 {
     if (!m_inTransaction)
         return;
-    if (!m_failNextCommit.isEmpty()) {
-        const QString error = std::exchange(m_failNextCommit, QString());
+    if (const auto hook = std::exchange(m_beforeNextCommit, nullptr))
+        hook();
+    if (m_failCommits > 0) {
+        --m_failCommits;
         rollback();
-        throw DatabaseError(error, 1213);
+        throw DatabaseError(m_failCommitError, m_failCommitCode);
     }
     if (m_lost || !m_db.commit()) {
         const QSqlError e = m_db.lastError();

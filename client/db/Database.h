@@ -14,6 +14,8 @@
 // one per retry interval. A reopening refused at once (the server is stopped) cost no wait, so the
 // next statement tries again: a user who saves after the server is back is not told the old error.
 
+#include "db/Errors.h"
+
 #include <QElapsedTimer>
 #include <QList>
 #include <QSqlDatabase>
@@ -43,7 +45,7 @@ public:
         // For one read or write on the socket: above the server's own lock wait (50 s), and data
         // keeps moving while a 16 MB body is sent or read, so only a dead peer meets it.
         int readWriteSeconds = 60;
-        int retrySeconds = 30; // after a failed reopening, before the next one may wait again
+        int retrySeconds = 30;               // after a failed reopening, before the next one may wait again
         int quickFailureMilliseconds = 2000; // a reopening that failed sooner held nobody up
     };
     // Takes effect when the connection is next opened.
@@ -72,14 +74,41 @@ public:
     void noteError(int nativeCode);
 
     // Statements that belong together. While a transaction is open a lost connection is not reopened:
-    // the statements after the loss would run outside it. Use the Transaction guard rather than these.
+    // the statements after the loss would run outside it. Use runInTransaction() (Transaction.h)
+    // rather than these.
     void beginTransaction();
     void commit();
     void rollback(); // never throws; the server rolls back a lost connection's transaction itself
     bool inTransaction() const { return m_inTransaction; }
-    // For tests: the next commit is refused with this error, as a server refuses a conflicting
-    // commit, and the transaction is rolled back.
-    void failNextCommit(const QString& error) { m_failNextCommit = error; }
+
+    // A transaction refused for a conflict is run again this many times at most.
+    static constexpr int MaxReplays = 5;
+    // Whether a transaction that failed with this error may be run again: a conflict with another
+    // transaction (1213), or a lock wait that timed out (1205). A cluster node cut off from its
+    // cluster answers 1205 too; that is no lock wait, and the connection moves to another node.
+    bool mayReplay(const DatabaseError& e);
+    // The pause before replay number `replay` (from 0): short, growing, and not the same for two
+    // clients that conflicted, so that they do not meet again.
+    void pauseBeforeReplay(int replay);
+    // Transactions run again since the connection object was made.
+    int replays() const { return m_replays; }
+
+    // Whether the node in use belongs to a replicated cluster (Galera): asked once per connection,
+    // and only when a caller needs to know.
+    bool isCluster();
+
+    // For tests: the next `count` commits are refused with this error, as a server refuses a
+    // conflicting commit, and their transactions are rolled back.
+    void failCommits(int count, const QString& error, int code = 1213)
+    {
+        m_failCommits = count;
+        m_failCommitError = error;
+        m_failCommitCode = code;
+    }
+    void failNextCommit(const QString& error) { failCommits(1, error); }
+    // For tests: runs once, just before the next commit, while the transaction still holds its rows:
+    // another client's write at that moment makes the conflict that a cluster refuses.
+    void beforeNextCommit(std::function<void()> hook) { m_beforeNextCommit = std::move(hook); }
 
     QSqlDatabase& handle() { return m_db; }
     QString connectionName() const { return m_name; }
@@ -93,7 +122,8 @@ private:
     void applySettings();
     // Opens the connection on the first node, from `first` on in turn, that answers and is ready.
     bool connectFrom(int first, QString* error, int* code);
-    bool nodeReady(QString* why);
+    // Asks the node whether it is in a cluster and, when it is, ready for statements.
+    bool probeNode(QString* why);
 
     QString m_name;
     QSqlDatabase m_db;
@@ -106,7 +136,13 @@ private:
     bool m_opened = false; // opened by the program (stays so while a lost connection is reopened)
     bool m_lost = false;
     bool m_inTransaction = false;
-    QString m_failNextCommit;
+    std::function<void()> m_beforeNextCommit;
+    int m_failCommits = 0;
+    QString m_failCommitError;
+    int m_failCommitCode = 0;
+    int m_replays = 0;
+    bool m_clusterKnown = false; // for this connection
+    bool m_cluster = false;
     // The last failed reopening: its error, and the time since it gave up.
     bool m_reopenFailed = false;
     bool m_reopenWaited = false; // that reopening took longer than a quick failure

@@ -17,6 +17,14 @@ private:
     QString m_consequence;
 };
 
+// Server error codes the program acts on.
+namespace ServerError {
+constexpr int NodeNotReady = 1047;    // a cluster node that is joining or has lost its cluster
+constexpr int DuplicateKey = 1062;    // a unique key already holds the value
+constexpr int LockWaitTimeout = 1205; // also what a cut-off cluster node answers a read that waits for it
+constexpr int Deadlock = 1213;        // also a commit that conflicts with another cluster node's
+} // namespace ServerError
+
 // A statement or connection refused by the server (or by our own checks before sending).
 class DatabaseError : public AppError {
 public:

@@ -93,6 +93,11 @@ void Query::open()
     run(true);
 }
 
+void Query::openLatest()
+{
+    run(true, true);
+}
+
 void Query::exec()
 {
     run(false);
@@ -107,7 +112,7 @@ void Query::close()
     m_row = 0;
 }
 
-void Query::run(bool wantRows)
+void Query::run(bool wantRows, bool latest)
 {
     close();
     // The values are sent once; whatever happens below, they are let go of afterwards.
@@ -128,14 +133,16 @@ void Query::run(bool wantRows)
     }
 
     m_db.ensureConnected();
+    // For this statement only: the rest of the session reads without waiting.
+    const QString sql = latest && m_db.isCluster() ? "SET STATEMENT wsrep_sync_wait = 1 FOR " + m_sql : m_sql;
     QSqlQuery q(m_db.handle());
     q.setForwardOnly(true);
     bool ok;
     if (used.isEmpty()) {
-        ok = q.exec(m_sql);
+        ok = q.exec(sql);
     }
     else {
-        ok = q.prepare(m_sql);
+        ok = q.prepare(sql);
         if (ok) {
             for (auto it = values.cbegin(); it != values.cend(); ++it)
                 q.bindValue(':' + it.key(), it.value());

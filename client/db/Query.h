@@ -42,6 +42,10 @@ public:
 
     // Runs a statement that returns rows and fetches them all; the cursor stands on the first row.
     void open();
+    // The same for a read that decides what to write: on a replicated cluster the node first applies
+    // every commit the other nodes made before it (a node may lag a moment behind). On a single
+    // server it is open(), at no cost.
+    void openLatest();
     // Runs a statement that returns no rows.
     void exec();
     // Lets go of the rows.
@@ -77,7 +81,7 @@ public:
     static QStringList placeholders(const QString& sql);
 
 private:
-    void run(bool wantRows);
+    void run(bool wantRows, bool latest = false);
     QVariant checkedValue(const QString& field, const char* kind) const;
     QVariant checkedValue(int column, const char* kind) const;
 

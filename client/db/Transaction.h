@@ -1,15 +1,27 @@
 #pragma once
-// Statements that belong together: all of them or none. Commit at the end; an error (or any other
-// way out of the scope) before that rolls everything back.
+// Statements that belong together: all of them or none.
 //
-//     Transaction t(mySQLDatabase1);
-//     ... statements ...
-//     t.commit();
+//     const int added = runInTransaction(mySQLDatabase1, [&] {
+//         ... statements ...
+//         return key;
+//     });
+//     ... show the result ...
 //
-// Inside another transaction a guard joins it: only the outermost one commits or rolls back, so an
-// operation that is all-or-nothing on its own stays so as part of a larger one.
+// A replicated cluster refuses a commit that conflicts with another node's, and a lock wait may time
+// out: the whole function then runs again (a few times, after a short pause) before the error is
+// reported. So the function may have no effect outside the transaction: no dialogs, no member or
+// widget changed, no file put in place. It returns what the caller needs, and the caller acts on
+// it once the commit succeeded. Called inside a transaction already open, the function joins it:
+// the outermost run is the one that replays.
+//
+// Transaction is the guard underneath: commit at the end; an error (or any other way out of the
+// scope) before that rolls everything back. Inside another transaction a guard joins it.
 
 #include "db/Database.h"
+#include "db/Errors.h"
+
+#include <type_traits>
+#include <utility>
 
 class Transaction {
 public:
@@ -38,3 +50,30 @@ private:
     bool m_outermost;
     bool m_done = false;
 };
+
+template <class Fn> std::invoke_result_t<Fn&> runInTransaction(Database& db, Fn&& fn)
+{
+    using Result = std::invoke_result_t<Fn&>;
+    if (db.inTransaction())
+        return fn();
+    for (int replay = 0;; ++replay) {
+        try {
+            Transaction t(db);
+            if constexpr (std::is_void_v<Result>) {
+                fn();
+                t.commit();
+                return;
+            }
+            else {
+                Result result = fn();
+                t.commit();
+                return result;
+            }
+        }
+        catch (const DatabaseError& e) {
+            if (replay >= Database::MaxReplays || !db.mayReplay(e))
+                throw;
+        }
+        db.pauseBeforeReplay(replay);
+    }
+}

@@ -92,10 +92,8 @@ bool TVellumark::PostDiscussionMessage(const QString& subject, const QPlainTextE
     const QString document = QString::number(documentID);
     const QString project = QString::number(projectID);
     const QString text = memoText(memo);
-    int msgID = 0;
-    {
-        // Either the message reaches every member as unread, or it is not stored at all.
-        Transaction transaction(mySQLDatabase1);
+    // Either the message reaches every member as unread, or it is not stored at all.
+    const int msgID = runInTransaction(mySQLDatabase1, [&] {
         Query q(mySQLDatabase1, "insert into req_messages (Subject, Name, msg, created, RequirementID, hash, "
                                 "ParentID, ProjectID) values (:Subject, :Name, :msg, now(), " +
                                     document + ", " + QString::number(hash) + ", " + QString::number(parentID) + ", " +
@@ -104,7 +102,7 @@ bool TVellumark::PostDiscussionMessage(const QString& subject, const QPlainTextE
         q.bindText("Name", CurrentUser);
         q.bindText("msg", text);
         q.exec();
-        msgID = int(q.lastInsertId());
+        int msgID = int(q.lastInsertId());
 
         q.setSql("Update Requirements set messages = 1 where RequirementID=" + document);
         q.exec();
@@ -112,14 +110,15 @@ bool TVellumark::PostDiscussionMessage(const QString& subject, const QPlainTextE
         if (msgID <= 0)
             msgID = FindMessageByHash(subject, hash);
         if (msgID > 0) {
+            // A member added a moment ago on another workstation gets the message too.
             q.setSql("select * from ProjectMembers where projectID=" + project);
-            q.open();
+            q.openLatest();
             for (; !q.eof(); q.next())
                 LogActivity("DISC_POST", q.text("username"), projectID, CurrentCatagoryID, documentID, msgID);
             searchIndex().messagePosted(msgID, projectID, documentID, subject, text);
         }
-        transaction.commit();
-    }
+        return msgID;
+    });
     if (msgID <= 0)
         Dialogs::instance().showMessage("Cannot find message for hashcode:" + QString::number(hash));
     But_Disc_RefreshClick();

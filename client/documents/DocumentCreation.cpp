@@ -59,52 +59,59 @@ int TVellumark::InsertDocument(const QString& topic, const QByteArray& body)
     const int hash = NewDocumentHash();
     const QDateTime now = QDateTime::currentDateTime();
 
-    // A row without its body, or a body without its row, is never left behind.
-    Transaction transaction(mySQLDatabase1);
-    InsertReqQuery.bindInteger("hash", hash);
-    InsertReqQuery.bindInteger("Level", place->Level);
-    InsertReqQuery.bindInteger("ParentID", place->ParentID);
-    InsertReqQuery.bindText("RequirementName", topic);
-    InsertReqQuery.bindDateTime("Created", now);
-    InsertReqQuery.bindText("Owner", CurrentUser);
-    InsertReqQuery.bindDateTime("Modified", now);
-    InsertReqQuery.bindText("ModifiedBy", CurrentUser);
-    // Creation is the body's first save.
-    InsertReqQuery.bindDateTime("BodySaved", now);
-    InsertReqQuery.bindText("BodySavedBy", CurrentUser);
-    InsertReqQuery.exec();
-    // Topic and hash may both repeat: only the server's key names this row for certain.
-    const int id = int(InsertReqQuery.lastInsertId());
-    if (id <= 0)
-        throw DatabaseError("The server gave the new document no key.");
-
+    // A row without its body, or a body without its row, is never left behind. The body's file is
+    // named after the new row's key, which nothing else names until the commit: the file of an
+    // attempt that did not commit is removed.
     QString bodyFile;
-    if (DocumentsAsFiles) {
-        bodyFile = DocumentFilePath(id);
-        writeFileOrThrow(bodyFile, body, "The document");
-    }
-    else {
-        InsertRTFQuery.bindInteger("RequirementID", id);
-        InsertRTFQuery.bindBlob("Document", body);
-        try {
-            InsertRTFQuery.exec();
-        }
-        catch (...) {
-            InsertRTFQuery.setSql(InsertRTFQuery.sql()); // let go of the body
-            throw;
-        }
-        InsertRTFQuery.setSql(InsertRTFQuery.sql());
-    }
-    searchIndex().documentSaved(id, CurrentProjectID, topic, &body);
+    const auto removeBodyFile = [&bodyFile] {
+        if (!bodyFile.isEmpty())
+            QFile::remove(bodyFile);
+        bodyFile.clear();
+    };
     try {
-        transaction.commit();
+        return runInTransaction(mySQLDatabase1, [&] {
+            removeBodyFile(); // of an attempt refused at its commit
+            InsertReqQuery.bindInteger("hash", hash);
+            InsertReqQuery.bindInteger("Level", place->Level);
+            InsertReqQuery.bindInteger("ParentID", place->ParentID);
+            InsertReqQuery.bindText("RequirementName", topic);
+            InsertReqQuery.bindDateTime("Created", now);
+            InsertReqQuery.bindText("Owner", CurrentUser);
+            InsertReqQuery.bindDateTime("Modified", now);
+            InsertReqQuery.bindText("ModifiedBy", CurrentUser);
+            // Creation is the body's first save.
+            InsertReqQuery.bindDateTime("BodySaved", now);
+            InsertReqQuery.bindText("BodySavedBy", CurrentUser);
+            InsertReqQuery.exec();
+            // Topic and hash may both repeat: only the server's key names this row for certain.
+            const int id = int(InsertReqQuery.lastInsertId());
+            if (id <= 0)
+                throw DatabaseError("The server gave the new document no key.");
+
+            if (DocumentsAsFiles) {
+                bodyFile = DocumentFilePath(id);
+                writeFileOrThrow(bodyFile, body, "The document");
+            }
+            else {
+                InsertRTFQuery.bindInteger("RequirementID", id);
+                InsertRTFQuery.bindBlob("Document", body);
+                try {
+                    InsertRTFQuery.exec();
+                }
+                catch (...) {
+                    InsertRTFQuery.setSql(InsertRTFQuery.sql()); // let go of the body
+                    throw;
+                }
+                InsertRTFQuery.setSql(InsertRTFQuery.sql());
+            }
+            searchIndex().documentSaved(id, CurrentProjectID, topic, &body);
+            return id;
+        });
     }
     catch (...) {
-        if (!bodyFile.isEmpty())
-            QFile::remove(bodyFile); // named after a key that no row has now
+        removeBodyFile();
         throw;
     }
-    return id;
 }
 
 int TVellumark::FindDocumentId(const QString& topic, int hash)

@@ -170,16 +170,16 @@ void TVellumark::Delete1Click()
 
     {
         HourglassCursor hourglass;
-        Transaction transaction(mySQLDatabase1);
-        QList<int> deleted = DeleteChildDocuments(2, CurrentDocumentID);
-        const QString id = QString::number(CurrentDocumentID);
-        for (const char* sql :
-             {"delete from Requirements where RequirementID = ", "delete from Req_Objects where RequirementID = ",
-              "delete from Req_Messages where RequirementID = ", "delete from msg_state where RequirementID = ",
-              "delete from Attachments where requirementID = ", "delete from req_history where RequirementID = "})
-            Query(mySQLDatabase1, sql + id).exec();
-        searchIndex().documentsDeleted(deleted << CurrentDocumentID);
-        transaction.commit();
+        runInTransaction(mySQLDatabase1, [&] {
+            QList<int> deleted = DeleteChildDocuments(2, CurrentDocumentID);
+            const QString id = QString::number(CurrentDocumentID);
+            for (const char* sql :
+                 {"delete from Requirements where RequirementID = ", "delete from Req_Objects where RequirementID = ",
+                  "delete from Req_Messages where RequirementID = ", "delete from msg_state where RequirementID = ",
+                  "delete from Attachments where requirementID = ", "delete from req_history where RequirementID = "})
+                Query(mySQLDatabase1, sql + id).exec();
+            searchIndex().documentsDeleted(deleted << CurrentDocumentID);
+        });
     }
 
     ClearDocumentPanel();
@@ -213,52 +213,53 @@ void TVellumark::ClearDocumentPanel()
 QList<int> TVellumark::DeleteChildDocuments(int mode, int parentID)
 {
     HourglassCursor hourglass;
-    Transaction transaction(mySQLDatabase1);
-
-    // The sub-tree, one level per statement. Keys seen before are skipped, so rows whose parents
-    // run in a circle cannot keep the walk going (nor take the parent document itself).
-    QList<QList<int>> levels;
-    QSet<int> seen;
-    if (mode == 2)
-        seen.insert(parentID);
-    auto collect = [&](Query& q, QList<int>& into) {
-        q.open();
-        for (; !q.eof(); q.next()) {
-            const int id = int(q.integer("RequirementID"));
-            if (!seen.contains(id)) {
-                seen.insert(id);
-                into << id;
+    return runInTransaction(mySQLDatabase1, [&] {
+        // The sub-tree, one level per statement. Keys seen before are skipped, so rows whose parents
+        // run in a circle cannot keep the walk going (nor take the parent document itself).
+        QList<QList<int>> levels;
+        QSet<int> seen;
+        if (mode == 2)
+            seen.insert(parentID);
+        // A sub-document added a moment ago on another workstation goes too.
+        auto collect = [&](Query& q, QList<int>& into) {
+            q.openLatest();
+            for (; !q.eof(); q.next()) {
+                const int id = int(q.integer("RequirementID"));
+                if (!seen.contains(id)) {
+                    seen.insert(id);
+                    into << id;
+                }
             }
+        };
+        {
+            const QString parent = QString::number(parentID);
+            Query q(mySQLDatabase1, mode == 1 ? "select * from requirements where level = 2 and parentid=" + parent
+                                              : "select * from requirements where level > 2 and parentid=" + parent);
+            QList<int> top;
+            collect(q, top);
+            levels << top;
         }
-    };
-    {
-        const QString parent = QString::number(parentID);
-        Query q(mySQLDatabase1, mode == 1 ? "select * from requirements where level = 2 and parentid=" + parent
-                                          : "select * from requirements where level > 2 and parentid=" + parent);
-        QList<int> top;
-        collect(q, top);
-        levels << top;
-    }
-    while (!levels.last().isEmpty()) {
-        QList<int> below;
-        forEachChunk(levels.last(), [&](const QString& keys) {
-            Query q(mySQLDatabase1,
-                    "select RequirementID from requirements where level > 2 and parentid in (" + keys + ")");
-            collect(q, below);
-        });
-        levels << below;
-    }
+        while (!levels.last().isEmpty()) {
+            QList<int> below;
+            forEachChunk(levels.last(), [&](const QString& keys) {
+                Query q(mySQLDatabase1,
+                        "select RequirementID from requirements where level > 2 and parentid in (" + keys + ")");
+                collect(q, below);
+            });
+            levels << below;
+        }
 
-    // Deepest first, as a walk of the tree would delete them.
-    QList<int> keys;
-    for (auto it = levels.crbegin(); it != levels.crend(); ++it)
-        keys << *it;
-    for (const char* table : DocumentTables)
-        forEachChunk(keys, [&](const QString& list) {
-            Query(mySQLDatabase1, QStringLiteral("delete from %1 where RequirementID in (%2)").arg(table, list)).exec();
-        });
-    transaction.commit();
-    return keys;
+        // Deepest first, as a walk of the tree would delete them.
+        QList<int> keys;
+        for (auto it = levels.crbegin(); it != levels.crend(); ++it)
+            keys << *it;
+        for (const char* table : DocumentTables)
+            forEachChunk(keys, [&](const QString& list) {
+                Query(mySQLDatabase1, QStringLiteral("delete from %1 where RequirementID in (%2)").arg(table, list))
+                    .exec();
+            });
+        return keys;
+    });
 }
 
 void TVellumark::ProjectTreeStartDrag()

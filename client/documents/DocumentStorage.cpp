@@ -193,38 +193,43 @@ try {
     if (bodyChanged)
         body = RichEdit1->saveBody();
 
+    if (bodyChanged && !DocumentsAsFiles)
+        WriteBodyCopy(body);
+
     DocumentStore store(mySQLDatabase1, session.site);
     // A body for the shared folder takes its file's place only once the rows are committed: a failed
     // commit must leave the file holding the body that History's rolled-back row would have kept.
-    DocumentStore::BodyWrite bodyWrite;
-    QStringList notices;
-    bool deleted = false;
-    {
-        Transaction transaction(mySQLDatabase1);
+    struct Saved {
+        bool deleted = false;
+        QStringList notices;
+        int keptID = 0;
+        DocumentStore::BodyWrite bodyWrite;
+    };
+    Saved saved = runInTransaction(mySQLDatabase1, [&] {
+        Saved out;
         const std::optional<History::DocumentRow> row = store.lockDocument(CurrentDocumentID);
-        deleted = !row;
+        out.deleted = !row;
         if (row) {
             // The body being replaced goes to the history first, in this transaction: a failed save
             // keeps none, a failed history write fails the save.
             if (bodyChanged)
-                notices = KeepEarlierVersion(*row);
+                out.notices = KeepEarlierVersion(*row, &out.keptID);
             LogActivity("UPD_DOC", CurrentUser, CurrentProjectID, CurrentCatagoryID, CurrentDocumentID, 0);
-            if (bodyChanged && !DocumentsAsFiles)
-                WriteBodyCopy(body);
             store.setKeepsSearchIndex(KeepsSearchIndex);
-            bodyWrite = store.saveDocument(CurrentDocumentID, *row, CurrentProjectID, Edit_RequireMentName->text(),
-                                           CurrentUser, bodyChanged ? &body : nullptr);
-            transaction.commit();
+            out.bodyWrite = store.saveDocument(CurrentDocumentID, *row, CurrentProjectID,
+                                               Edit_RequireMentName->text(), CurrentUser,
+                                               bodyChanged ? &body : nullptr);
         }
-    }
-    if (deleted) // asked with no transaction open: nothing waits on the user's answer
+        return out;
+    });
+    if (saved.deleted) // asked with no transaction open: nothing waits on the user's answer
         return DocumentDeletedElsewhere();
     TopicPendingSave = false;
     // The rows are in; a file that cannot take its place leaves the editor modified for another try.
-    bodyWrite.finish();
+    saved.bodyWrite.finish();
     if (bodyChanged)
         RichEdit1->setModified(false);
-    DocumentSaved(bodyChanged, notices);
+    DocumentSaved(bodyChanged, saved.notices, saved.keptID);
     return true;
 }
 catch (AppError& e) {

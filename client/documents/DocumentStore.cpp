@@ -94,7 +94,7 @@ std::optional<History::DocumentRow> DocumentStore::lockDocument(int requirementI
                       ") as Versions from Requirements r left join Req_Objects o on o.RequirementID = "
                       "r.RequirementID where r.RequirementID = " +
                       id + " order by o.ObjectID limit 1 for update");
-    q.open();
+    q.openLatest();
     if (q.eof())
         return std::nullopt;
     History::DocumentRow row;

@@ -55,7 +55,8 @@ public:
 
     // --- Saving: each of these runs in the caller's transaction.
     // Locks the document's row and its body row until the transaction ends, so that two saves of one
-    // document keep both bodies; nullopt when the document was deleted.
+    // document keep both bodies; nullopt when the document was deleted. On a cluster it first waits
+    // for the commits other nodes made before it: whose body is replaced must be the latest answer.
     std::optional<History::DocumentRow> lockDocument(int requirementID);
     // The topic and who saved when; a body save also stamps the body's own save.
     void updateDocument(int requirementID, const QString& topic, const QString& user, bool bodySaved);

@@ -189,8 +189,9 @@ void TVellumark::buildHistory()
     connect(But_HistoryCompare, &QPushButton::clicked, this, guarded([this] { But_HistoryCompareClick(); }));
 }
 
-QStringList TVellumark::KeepEarlierVersion(const History::DocumentRow& row)
+QStringList TVellumark::KeepEarlierVersion(const History::DocumentRow& row, int* keptID)
 {
+    *keptID = 0;
     const QString id = QString::number(CurrentDocumentID);
     QStringList notices;
     const bool replacesAnother = !row.bodySavedBy.isEmpty() && row.bodySavedBy.toUpper() != CurrentUser.toUpper() &&
@@ -202,8 +203,9 @@ QStringList TVellumark::KeepEarlierVersion(const History::DocumentRow& row)
     auto makeRoom = [&] {
         if (row.versions < History::MaxVersionsPerDocument)
             return;
+        // The oldest by time: a cluster's keys are not in the order of the saves.
         Query prune(mySQLDatabase1, "delete from req_history where RequirementID = " + id +
-                                        " order by HistoryID limit " +
+                                        " order by Saved, HistoryID limit " +
                                         QString::number(row.versions - History::MaxVersionsPerDocument + 1));
         prune.exec();
     };
@@ -218,6 +220,7 @@ QStringList TVellumark::KeepEarlierVersion(const History::DocumentRow& row)
                      "where o.ObjectID = " +
                          QString::number(row.objectID));
         insert.exec();
+        *keptID = int(insert.lastInsertId());
     }
     else {
         QFile file(DocumentFilePath(CurrentDocumentID));
@@ -243,13 +246,14 @@ QStringList TVellumark::KeepEarlierVersion(const History::DocumentRow& row)
         insert.bindDateTime("Saved", row.bodySaved);
         insert.bindBlob("Document", old);
         insert.exec();
+        *keptID = int(insert.lastInsertId());
     }
     if (replacesAnother)
         notices << History::conflictNotice(row.bodySavedBy, row.bodySaved);
     return notices;
 }
 
-void TVellumark::DocumentSaved(bool bodySaved, const QStringList& notices)
+void TVellumark::DocumentSaved(bool bodySaved, const QStringList& notices, int keptID)
 {
     // From now on the last body save is ours; a later one by someone else shows in the row's stamp.
     // A topic-only save leaves the body as it was loaded, and so the baseline.
@@ -260,7 +264,7 @@ void TVellumark::DocumentSaved(bool bodySaved, const QStringList& notices)
     for (const QString& notice : notices)
         LogStatus(notice);
     if (!notices.isEmpty())
-        ShowSaveNotice(notices);
+        ShowSaveNotice(notices, keptID);
     if (bodySaved && Tab_Control->currentWidget() == Tab_History)
         Tab_HistoryShow();
 }
@@ -295,7 +299,7 @@ void TVellumark::Tab_HistoryShow()
     // Everything but the bodies: a version's body is read when it is selected.
     Query q(mySQLDatabase1, "select HistoryID, RequirementName, SavedBy, Saved, BodySize from req_history "
                             "where RequirementID = " +
-                                QString::number(CurrentDocumentID) + " order by HistoryID desc");
+                                QString::number(CurrentDocumentID) + " order by Saved desc, HistoryID desc");
     q.open();
     QList<QTreeWidgetItem*> items;
     for (; !q.eof(); q.next()) {
@@ -442,23 +446,9 @@ void TVellumark::But_HistoryCompareClick()
         QStringLiteral("From %1 to %2: %3.").arg(versionName(selected[0]), against, WordCompare::countsText(result)));
 }
 
-void TVellumark::ShowSaveNotice(const QStringList& notices)
+void TVellumark::ShowSaveNotice(const QStringList& notices, int keptID)
 {
-    NoticeHistoryID = 0;
-    if (std::any_of(notices.begin(), notices.end(), History::noticeNamesKeptVersion)) {
-        // The version this save kept is the document's newest. The save is stored whatever this
-        // answers, so a failure here only costs the Compare button.
-        try {
-            Query q(mySQLDatabase1, "select max(HistoryID) as Kept from req_history where RequirementID = " +
-                                        QString::number(CurrentDocumentID));
-            q.open();
-            if (!q.eof() && !q.isNull("Kept"))
-                NoticeHistoryID = int(q.integer("Kept"));
-        }
-        catch (const AppError& e) {
-            LogStatus(e.text());
-        }
-    }
+    NoticeHistoryID = std::any_of(notices.begin(), notices.end(), History::noticeNamesKeptVersion) ? keptID : 0;
     Label_SaveNotice->setText(notices.join('\n'));
     But_NoticeCompare->setVisible(NoticeHistoryID != 0);
     Pan_SaveNotice->show();

@@ -51,15 +51,24 @@ QString columnsFillStatement()
     return QStringLiteral("update requirements set BodySaved = modified, BodySavedBy = modifiedBy");
 }
 
-void ensureTables(Database& db)
+QString duplicateProjectNamesNote()
 {
-    // One statement tells which tables and added columns are there.
+    return QStringLiteral("Some projects share a name: rename them, so that two workstations cannot create the "
+                          "same name at once.");
+}
+
+QStringList ensureTables(Database& db)
+{
+    QStringList notes;
+    // One statement tells which tables, added columns and unique keys are there.
     QSet<QString> present;
     {
         Query q(db, "select lower(table_name) as Name from information_schema.tables "
                     "where table_schema = database() union all "
                     "select lower(concat(table_name, '.', column_name)) from information_schema.columns "
-                    "where table_schema = database() and lower(table_name) = 'requirements'");
+                    "where table_schema = database() and lower(table_name) = 'requirements' union all "
+                    "select distinct lower(concat(table_name, '#', index_name)) from information_schema.statistics "
+                    "where table_schema = database() and lower(table_name) = 'projects' and non_unique = 0");
         q.open();
         for (; !q.eof(); q.next())
             present.insert(q.text("Name"));
@@ -96,9 +105,33 @@ void ensureTables(Database& db)
         Query fill(db, columnsFillStatement());
         fill.exec();
     }
+    // The name check before a new project reads one node; only a unique key holds across a cluster.
+    if (!present.contains(QStringLiteral("projects#projects_name"))) {
+        constexpr int NoSuchKey = 1091;
+        try {
+            try {
+                Query alter(db,
+                            "alter table projects drop key projects_name, add unique key projects_name (ProjectName)");
+                alter.exec();
+            }
+            catch (const DatabaseError& e) {
+                if (e.code() != NoSuchKey)
+                    throw;
+                Query alter(db, "alter table projects add unique key projects_name (ProjectName)");
+                alter.exec();
+            }
+        }
+        catch (const DatabaseError& e) {
+            // The projects stay as they are; the check before each new name still guards one server.
+            if (e.code() != ServerError::DuplicateKey)
+                throw;
+            notes << duplicateProjectNamesNote();
+        }
+    }
     // Records of clients that ended without logging off.
     Query q(db, "delete from open_documents where Seen < now() - interval 1 day");
     q.exec();
+    return notes;
 }
 
 QString stampText(const QDateTime& when)
@@ -113,7 +146,8 @@ const QString VersionKept = QStringLiteral("their version is in History.");
 
 QString conflictNotice(const QString& user, const QDateTime& when)
 {
-    return QStringLiteral("%1 saved this document at %2 after you opened it; ").arg(user, stampText(when)) + VersionKept;
+    return QStringLiteral("%1 saved this document at %2 after you opened it; ").arg(user, stampText(when)) +
+           VersionKept;
 }
 
 bool noticeNamesKeptVersion(const QString& notice)

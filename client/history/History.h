@@ -24,9 +24,10 @@ struct TableDefinition {
 };
 QList<TableDefinition> tables();
 
-// Creates the tables and columns a database made before them lacks, and drops the open-document
-// records of clients that ended without logging off (run at login).
-void ensureTables(Database& db);
+// Creates the tables and columns a database made before them lacks, makes project names unique
+// where they were not, and drops the open-document records of clients that ended without logging
+// off (run at login). Answers what it could not bring up to date, for the status log.
+QStringList ensureTables(Database& db);
 // Columns that history added to a table of the prepared database, in the same way.
 struct ColumnDefinition {
     QString table;
@@ -36,6 +37,9 @@ struct ColumnDefinition {
 QList<ColumnDefinition> columns();
 // Run once after the columns were added to a database that had rows before them.
 QString columnsFillStatement();
+// What the login says when an older database holds projects of the same name, so that their names
+// cannot be made unique.
+QString duplicateProjectNamesNote();
 
 // A document's row as the save that locks it finds it.
 struct DocumentRow {

@@ -19,7 +19,7 @@ std::optional<Session> refuse(QString* refusal, const QString& text)
 } // namespace
 
 std::optional<Session> checkLogin(Database& db, const QString& userName, const QString& password, QString* refusal,
-                                  QString* verifiedRole)
+                                  QString* verifiedRole, QStringList* notes)
 {
     Query q(db);
 
@@ -65,8 +65,10 @@ std::optional<Session> checkLogin(Database& db, const QString& userName, const Q
             throw;
     }
 
-    History::ensureTables(db);
+    const QStringList upgradeNotes = History::ensureTables(db);
     Search::ensureIndexTables(db);
+    if (notes)
+        *notes = upgradeNotes;
     // The name as typed, in the form the program stores and matches names.
     session.user = userName.toUpper();
     return session;

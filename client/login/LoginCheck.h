@@ -5,6 +5,7 @@
 #include "login/Session.h"
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 class Database;
@@ -14,6 +15,7 @@ inline const QString NoSiteSettingsText = QStringLiteral("Cannot retrieve Global
 
 // The session of the user, or nothing with the reason in *refusal (one of the texts above). A role
 // is known once the password matched, even when the login is refused after that: *verifiedRole
-// receives it. Database errors are thrown.
+// receives it. *notes receives what the login could not bring up to date in an older database, for
+// the status log. Database errors are thrown.
 std::optional<Session> checkLogin(Database& db, const QString& userName, const QString& password, QString* refusal,
-                                  QString* verifiedRole = nullptr);
+                                  QString* verifiedRole = nullptr, QStringList* notes = nullptr);

@@ -14,7 +14,9 @@ bool TVellumark::CheckLogin(const QString& userName, const QString& password)
     HourglassCursor hourglass;
     QString refusal;
     // The role is taken as soon as the password matched, as the window always did.
-    const std::optional<Session> started = checkLogin(mySQLDatabase1, userName, password, &refusal, &CurrentRole);
+    QStringList notes;
+    const std::optional<Session> started =
+        checkLogin(mySQLDatabase1, userName, password, &refusal, &CurrentRole, &notes);
     if (!started) {
         // The login window answers a wrong name or password itself.
         if (refusal != LoginRefusedText)
@@ -24,6 +26,8 @@ bool TVellumark::CheckLogin(const QString& userName, const QString& password)
     // Only now is the name used: presence stamps the user who logged in and nobody else.
     session = *started;
     LogStatus("Logged IN");
+    for (const QString& note : notes)
+        LogStatus(note);
     if (CurrentRole == "ADMIN") {
         // Dormant accounts of an older installation would keep their passwords in the clear for ever.
         // The login goes on if this fails; the next administrator login tries again.

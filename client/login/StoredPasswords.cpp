@@ -24,17 +24,17 @@ int hashPlainPasswords(Database& db)
     // Hashing takes a moment per password: done before any row is locked.
     for (Plain& p : plain)
         p.hash = PasswordHash::hash(p.stored);
-    int replaced = 0;
-    Transaction t(db);
-    for (const Plain& p : plain) {
-        // A password changed since it was read (by Set Password, or the user's own login) stays.
-        Query q(db, "update users set password = :hash where UserName = :UserName and password = :stored");
-        q.bindText("hash", p.hash);
-        q.bindText("UserName", p.name);
-        q.bindText("stored", p.stored);
-        q.exec();
-        replaced += q.rowsAffected();
-    }
-    t.commit();
-    return replaced;
+    return runInTransaction(db, [&] {
+        int replaced = 0;
+        for (const Plain& p : plain) {
+            // A password changed since it was read (by Set Password, or the user's own login) stays.
+            Query q(db, "update users set password = :hash where UserName = :UserName and password = :stored");
+            q.bindText("hash", p.hash);
+            q.bindText("UserName", p.name);
+            q.bindText("stored", p.stored);
+            q.exec();
+            replaced += q.rowsAffected();
+        }
+        return replaced;
+    });
 }

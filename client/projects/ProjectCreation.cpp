@@ -3,6 +3,7 @@
 
 #include "app/AppWindows.h"
 #include "app/TVellumark.h"
+#include "db/Errors.h"
 #include "db/Query.h"
 #include "db/Transaction.h"
 #include "platform/Dialogs.h"
@@ -55,7 +56,7 @@ bool projectNameInUse(Database& db, const QString& name, int exceptProjectID)
     Query q(db, "select ProjectID from projects where ProjectName = :ProjectName and ProjectID <> " +
                     QString::number(exceptProjectID) + " for update");
     q.bindText("ProjectName", name);
-    q.open();
+    q.openLatest();
     return !q.eof();
 }
 
@@ -87,35 +88,44 @@ void TVellumark::SoftwareDevelopment2Click()
 bool TVellumark::CreateProject(const QString& name, const QString& description, int projectTemplate)
 {
     HourglassCursor hourglass;
-    {
-        Transaction t(mySQLDatabase1);
-        if (projectNameInUse(mySQLDatabase1, name)) {
-            t.commit(); // nothing written; the name's lock is let go before the message waits for the user
-            Dialogs::instance().showMessage(ProjectNameInUseText);
-            return false;
-        }
-        InsertProjectQuery.bindText("Name", name);
-        InsertProjectQuery.bindText("Description", description);
-        InsertProjectQuery.bindDateTime("created", QDateTime::currentDateTime());
-        InsertProjectQuery.bindText("ProjectManager", CurrentUser);
-        InsertProjectQuery.exec();
-        // The key of the row just written: another project of the same name could be found by name.
-        const QString projectID = QString::number(InsertProjectQuery.lastInsertId());
+    bool created;
+    try {
+        created = runInTransaction(mySQLDatabase1, [&] {
+            if (projectNameInUse(mySQLDatabase1, name))
+                return false; // nothing written; the name's lock is let go before the message waits for the user
+            InsertProjectQuery.bindText("Name", name);
+            InsertProjectQuery.bindText("Description", description);
+            InsertProjectQuery.bindDateTime("created", QDateTime::currentDateTime());
+            InsertProjectQuery.bindText("ProjectManager", CurrentUser);
+            InsertProjectQuery.exec();
+            // The key of the row just written: another project of the same name could be found by name.
+            const QString projectID = QString::number(InsertProjectQuery.lastInsertId());
 
-        Query q(mySQLDatabase1);
-        if (const ProjectTemplate* chosen = findProjectTemplate(projectTemplate)) {
-            for (const QString& catagory : chosen->catagories) {
-                q.setSql("insert into catagories (ProjectID, CatagoryName) values (" + projectID + ", :CatagoryName)");
-                q.bindText("CatagoryName", catagory);
-                q.exec();
+            Query q(mySQLDatabase1);
+            if (const ProjectTemplate* chosen = findProjectTemplate(projectTemplate)) {
+                for (const QString& catagory : chosen->catagories) {
+                    q.setSql("insert into catagories (ProjectID, CatagoryName) values (" + projectID +
+                             ", :CatagoryName)");
+                    q.bindText("CatagoryName", catagory);
+                    q.exec();
+                }
             }
-        }
-        q.setSql("insert into projectmembers (UserName, ProjectID) values (:UserName, :ProjectID)");
-        q.bindText("UserName", CurrentUser);
-        q.bindInteger("ProjectID", projectID.toLongLong());
-        q.exec();
-        searchIndex().projectCreated(projectID.toInt(), name);
-        t.commit();
+            q.setSql("insert into projectmembers (UserName, ProjectID) values (:UserName, :ProjectID)");
+            q.bindText("UserName", CurrentUser);
+            q.bindInteger("ProjectID", projectID.toLongLong());
+            q.exec();
+            searchIndex().projectCreated(projectID.toInt(), name);
+            return true;
+        });
+    }
+    catch (const DatabaseError& e) {
+        if (e.code() != ServerError::DuplicateKey) // taken on another workstation a moment ago
+            throw;
+        created = false;
+    }
+    if (!created) {
+        Dialogs::instance().showMessage(ProjectNameInUseText);
+        return false;
     }
 
     LoadProjectList();

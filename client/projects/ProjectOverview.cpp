@@ -1,5 +1,6 @@
 // The project and category panels' edits, adding and deleting categories, deleting a project.
 #include "app/TVellumark.h"
+#include "db/Errors.h"
 #include "db/Query.h"
 #include "db/Transaction.h"
 #include "platform/Dialogs.h"
@@ -33,22 +34,30 @@ void TVellumark::SaveProjectInfo()
     const QString id = QString::number(CurrentProjectID);
     const QString name = ProjectName->text();
     QString refusal;
-    {
-        Transaction t(mySQLDatabase1);
-        if (renamed && !isValidProjectName(name))
-            refusal = InvalidProjectNameText;
-        else if (renamed && projectNameInUse(mySQLDatabase1, name, CurrentProjectID))
-            refusal = ProjectNameInUseText;
-        if (refusal.isEmpty()) {
-            Query q(mySQLDatabase1,
+    if (renamed && !isValidProjectName(name)) {
+        refusal = InvalidProjectNameText;
+    }
+    else {
+        try {
+            refusal = runInTransaction(mySQLDatabase1, [&] {
+                if (renamed && projectNameInUse(mySQLDatabase1, name, CurrentProjectID))
+                    return ProjectNameInUseText;
+                Query q(
+                    mySQLDatabase1,
                     "update projects set ProjectName = :ProjectName, Description = :Description where ProjectID = " +
                         id);
-            q.bindText("ProjectName", name);
-            q.bindText("Description", ProjectDescription->toPlainText());
-            q.exec();
-            if (renamed)
-                searchIndex().projectSaved(CurrentProjectID, name);
-            t.commit();
+                q.bindText("ProjectName", name);
+                q.bindText("Description", ProjectDescription->toPlainText());
+                q.exec();
+                if (renamed)
+                    searchIndex().projectSaved(CurrentProjectID, name);
+                return QString();
+            });
+        }
+        catch (const DatabaseError& e) {
+            if (e.code() != ServerError::DuplicateKey) // taken on another workstation a moment ago
+                throw;
+            refusal = ProjectNameInUseText;
         }
     }
     if (!refusal.isEmpty()) {
@@ -124,12 +133,12 @@ void TVellumark::SaveCatagoryInfo()
 {
     const QString id = QString::number(CurrentCatagoryID);
     if (CatagoryName->isModified()) {
-        Transaction t(mySQLDatabase1);
-        Query q(mySQLDatabase1, "update catagories set CatagoryName = :CatagoryName where CatagoryID = " + id);
-        q.bindText("CatagoryName", CatagoryName->text());
-        q.exec();
-        searchIndex().categorySaved(CurrentCatagoryID, CurrentProjectID, CatagoryName->text());
-        t.commit();
+        runInTransaction(mySQLDatabase1, [&] {
+            Query q(mySQLDatabase1, "update catagories set CatagoryName = :CatagoryName where CatagoryID = " + id);
+            q.bindText("CatagoryName", CatagoryName->text());
+            q.exec();
+            searchIndex().categorySaved(CurrentCatagoryID, CurrentProjectID, CatagoryName->text());
+        });
         CatagoryName->setModified(false);
     }
     if (CatagoryDescription->document()->isModified()) {
@@ -154,14 +163,15 @@ void TVellumark::AddCatagory1Click()
     int added;
     {
         HourglassCursor hourglass;
-        Transaction t(mySQLDatabase1);
-        Query q(mySQLDatabase1, "insert into catagories (ProjectID, CatagoryName) values (" +
-                                    QString::number(CurrentProjectID) + ", :CatagoryName)");
-        q.bindText("CatagoryName", "New Catagory");
-        q.exec();
-        added = int(q.lastInsertId());
-        searchIndex().categorySaved(added, CurrentProjectID, "New Catagory");
-        t.commit();
+        added = runInTransaction(mySQLDatabase1, [&] {
+            Query q(mySQLDatabase1, "insert into catagories (ProjectID, CatagoryName) values (" +
+                                        QString::number(CurrentProjectID) + ", :CatagoryName)");
+            q.bindText("CatagoryName", "New Catagory");
+            q.exec();
+            const int key = int(q.lastInsertId());
+            searchIndex().categorySaved(key, CurrentProjectID, "New Catagory");
+            return key;
+        });
         BuildProjectTree(Combo_projects->currentText());
     }
     // Opened for naming.
@@ -188,15 +198,13 @@ void TVellumark::DeleteCatagory1Click()
     if (!ConfirmYesNo("Are you sure you want to delete this catagory?"))
         return;
     HourglassCursor hourglass;
-    QList<int> documents;
-    {
-        Transaction t(mySQLDatabase1);
-        documents = DeleteChildDocuments(1, catagoryID);
+    const QList<int> documents = runInTransaction(mySQLDatabase1, [&] {
+        const QList<int> deleted = DeleteChildDocuments(1, catagoryID);
         Query q(mySQLDatabase1, "delete from Catagories where CatagoryID = " + QString::number(catagoryID));
         q.exec();
-        searchIndex().categoryDeleted(catagoryID, documents);
-        t.commit();
-    }
+        searchIndex().categoryDeleted(catagoryID, deleted);
+        return deleted;
+    });
     // Nothing may be written back into the deleted rows.
     if (CurrentCatagoryID == catagoryID) {
         CurrentCatagoryID = 0;
@@ -222,21 +230,21 @@ void TVellumark::DeleteProject1Click()
     HourglassCursor hourglass;
     {
         const QString id = QString::number(CurrentProjectID);
-        Transaction t(mySQLDatabase1);
-        Query q(mySQLDatabase1, "select catagoryID from Catagories where ProjectID = " + id);
-        q.open();
-        for (; !q.eof(); q.next())
-            DeleteChildDocuments(1, int(q.integer("catagoryID")));
-        q.close();
-        q.setSql("delete from Catagories where ProjectID = " + id);
-        q.exec();
-        // Memberships of a project that no longer exists would only mislead.
-        q.setSql("delete from projectmembers where ProjectID = " + id);
-        q.exec();
-        q.setSql("delete from Projects where ProjectID = " + id);
-        q.exec();
-        searchIndex().projectDeleted(CurrentProjectID);
-        t.commit();
+        runInTransaction(mySQLDatabase1, [&] {
+            Query q(mySQLDatabase1, "select catagoryID from Catagories where ProjectID = " + id);
+            q.openLatest();
+            for (; !q.eof(); q.next())
+                DeleteChildDocuments(1, int(q.integer("catagoryID")));
+            q.close();
+            q.setSql("delete from Catagories where ProjectID = " + id);
+            q.exec();
+            // Memberships of a project that no longer exists would only mislead.
+            q.setSql("delete from projectmembers where ProjectID = " + id);
+            q.exec();
+            q.setSql("delete from Projects where ProjectID = " + id);
+            q.exec();
+            searchIndex().projectDeleted(CurrentProjectID);
+        });
     }
     // Everything shown of the project goes with it: the open document with its pending edits, its
     // discussion and the windows left open on it, the panels and the outline.

@@ -3,6 +3,7 @@
 #include "db/Database.h"
 #include "db/Errors.h"
 #include "db/Query.h"
+#include "db/Transaction.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -43,6 +44,9 @@ private slots:
     void largestBodyRoundTripsAndLargerIsRefused();
     void valuesAreLetGoOfAfterEachRun();
     void droppedConnectionReopensOnNextStatement();
+    void refusedCommitReplaysTheWholeTransaction_data();
+    void refusedCommitReplaysTheWholeTransaction();
+    void singleServerReadsLatestAsItIs();
     void serverStoppedAndStartedAgain_data();
     void serverStoppedAndStartedAgain();
     void preparedDatabaseDefaults();
@@ -261,6 +265,74 @@ void TestDb::droppedConnectionReopensOnNextStatement()
     QVERIFY_THROWS_EXCEPTION(DatabaseError, q.open()); // the statement that met the dropped connection
     q.open();                                          // the next one reconnects
     QCOMPARE(q.integer("n"), 1);
+}
+
+void TestDb::refusedCommitReplaysTheWholeTransaction_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<int>("refusals");
+    QTest::addColumn<bool>("nested"); // the statements run inside a transaction of their own, joined
+    QTest::addColumn<int>("runs");
+    QTest::addColumn<bool>("stored");
+    QTest::newRow("conflict") << 1213 << 1 << false << 2 << true;
+    QTest::newRow("lock wait, twice") << 1205 << 2 << false << 3 << true;
+    QTest::newRow("conflict, nested") << 1213 << 1 << true << 2 << true;
+    QTest::newRow("conflict every time") << 1213 << Database::MaxReplays + 1 << false << Database::MaxReplays + 1
+                                         << false;
+    QTest::newRow("duplicate key: not replayed") << 1062 << 1 << false << 1 << false;
+    QTest::newRow("connection lost: not replayed") << 2013 << 1 << true << 1 << false;
+}
+
+void TestDb::refusedCommitReplaysTheWholeTransaction()
+{
+    QFETCH(int, code);
+    QFETCH(int, refusals);
+    QFETCH(bool, nested);
+    QFETCH(int, runs);
+    QFETCH(bool, stored);
+    TestDatabase t;
+    Database d("replay");
+    openOn(d, t);
+    d.failCommits(refusals, "refused", code);
+    int ran = 0;
+    const auto statements = [&] {
+        ++ran;
+        Query q(d, "insert into activity_log (Note) values ('ONE')");
+        q.exec();
+        q.setSql("insert into activity_log (Note) values ('TWO')");
+        q.exec();
+        return int(q.lastInsertId());
+    };
+    QString error;
+    int key = 0;
+    try {
+        key = runInTransaction(d, [&] { return nested ? runInTransaction(d, statements) : statements(); });
+    }
+    catch (const DatabaseError& e) {
+        error = e.text();
+        QCOMPARE(e.code(), code);
+    }
+    QCOMPARE(ran, runs);
+    QCOMPARE(d.replays(), runs - 1);
+    QCOMPARE(error, stored ? QString() : QString("refused"));
+    QVERIFY(!d.inTransaction());
+    // Each run's rows or none: a replay leaves nothing of the runs before it.
+    QCOMPARE(t.scalar("select group_concat(Note order by LogID) from activity_log").toString(),
+             stored ? QString("ONE,TWO") : QString());
+    if (stored)
+        QCOMPARE(t.scalar("select LogID from activity_log where Note = 'TWO'").toInt(), key);
+}
+
+void TestDb::singleServerReadsLatestAsItIs()
+{
+    TestDatabase t;
+    Database d("latest");
+    openOn(d, t);
+    QVERIFY(!d.isCluster());
+    Query q(d, "select UserName from users where UserName = :UserName for update");
+    q.bindText("UserName", "ADMIN");
+    q.openLatest();
+    QCOMPARE(q.text("UserName"), QString("ADMIN"));
 }
 
 void TestDb::serverStoppedAndStartedAgain_data()

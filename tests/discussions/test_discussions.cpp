@@ -372,7 +372,10 @@ void TestDiscussions::whoGetsUnreadMarks()
     TVellumark* m = s.open();
     QVERIFY(m);
     Site::select(m, "Alpha");
+    // Refused at the commit, as a cluster refuses a conflicting one: the post runs again, whole.
+    m->mySQLDatabase1.failCommits(1, "Deadlock found when trying to get lock; try restarting transaction");
     s.postNew("Hello", "World");
+    QCOMPARE(m->mySQLDatabase1.replays(), 1);
     QCOMPARE(s.rows("select count(*) from req_messages"), QStringList{"1"});
     QCOMPARE(s.rows("select Messages from requirements where RequirementID = " + QString::number(s.alpha)),
              QStringList{"1"});

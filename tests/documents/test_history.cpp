@@ -15,6 +15,7 @@
 #include <QTabWidget>
 #include <QTextBlock>
 #include <QTreeWidget>
+#include <algorithm>
 
 namespace {
 // A body of many short paragraphs, just under `bytes` long.
@@ -145,6 +146,8 @@ private slots:
     void capOfVersions();
     void failedCommitKeepsTheEarlierBody_data();
     void failedCommitKeepsTheEarlierBody();
+    void refusedCommitReplayedOnce_data();
+    void refusedCommitReplayedOnce();
     void bodyStampIgnoresTopicSaves();
     void largeBodies_data();
     void largeBodies();
@@ -352,22 +355,31 @@ void TestHistory::damagedVersion()
 void TestHistory::capOfVersions_data()
 {
     QTest::addColumn<int>("before");
-    QTest::newRow("one below the cap") << History::MaxVersionsPerDocument - 1;
-    QTest::newRow("at the cap") << History::MaxVersionsPerDocument;
-    QTest::newRow("above the cap") << History::MaxVersionsPerDocument + 3;
+    QTest::addColumn<bool>("keysInTimeOrder");
+    QTest::newRow("one below the cap") << History::MaxVersionsPerDocument - 1 << true;
+    QTest::newRow("at the cap") << History::MaxVersionsPerDocument << true;
+    QTest::newRow("above the cap") << History::MaxVersionsPerDocument + 3 << true;
+    // A cluster's keys do not follow the order of the saves: the oldest by time go.
+    QTest::newRow("above the cap, keys against time") << History::MaxVersionsPerDocument + 3 << false;
 }
 
 void TestHistory::capOfVersions()
 {
     QFETCH(int, before);
+    QFETCH(bool, keysInTimeOrder);
     Site s;
+    const QDateTime start(QDate(2024, 1, 1), QTime(8, 0));
     for (int i = 0; i < before; ++i)
-        s.f.db.exec("insert into req_history (RequirementID, BodySize, Document) values (:id, 1, :d)",
-                    {{"id", s.first}, {"d", QByteArray::number(i)}});
+        s.f.db.exec("insert into req_history (RequirementID, Saved, BodySize, Document) values (:id, :t, 1, :d)",
+                    {{"id", s.first},
+                     {"t", start.addSecs(60 * (keysInTimeOrder ? i : before - i))},
+                     {"d", QByteArray::number(i)}});
     // Another document's versions are not counted.
     s.f.db.exec("insert into req_history (RequirementID, BodySize, Document) values (:id, 1, 'x')", {{"id", s.second}});
+    QList<Version> byTime = s.versions(s.first);
+    std::sort(byTime.begin(), byTime.end(), [](const Version& a, const Version& b) { return a.saved < b.saved; });
     QList<int> ids;
-    for (const Version& v : s.versions(s.first))
+    for (const Version& v : byTime)
         ids << v.id;
 
     TVellumark* m = s.open();
@@ -380,7 +392,11 @@ void TestHistory::capOfVersions()
     const int expected = qMin(before + 1, History::MaxVersionsPerDocument);
     QCOMPARE(kept.size(), expected);
     // The oldest go; the newest is the body just replaced.
-    QCOMPARE(kept.first().id, ids[before + 1 - expected]);
+    QList<int> keptIds;
+    for (const Version& v : kept.first(kept.size() - 1))
+        keptIds << v.id;
+    std::sort(ids.begin() + (before + 1 - expected), ids.end());
+    QCOMPARE(keptIds, ids.mid(before + 1 - expected));
     QCOMPARE(kept.last().text, QString("First body"));
     QCOMPARE(s.versions(s.second).size(), 1);
 }
@@ -405,7 +421,7 @@ void TestHistory::failedCommitKeepsTheEarlierBody()
     typeInto(m->RichEdit1, " by Admin");
     // The server refuses the commit, as a cluster refuses a conflicting one.
     const QString refusal = "Deadlock found when trying to get lock; try restarting transaction";
-    m->mySQLDatabase1.failNextCommit(refusal);
+    m->mySQLDatabase1.failCommits(Database::MaxReplays + 1, refusal); // the first run and every replay
     m->Save1->trigger();
     QCOMPARE(s.f.dialogs.takeErrors(),
              QStringList{refusal + "\nYour changes are still in the editor and will be saved at the next try."});
@@ -423,6 +439,35 @@ void TestHistory::failedCommitKeepsTheEarlierBody()
     QCOMPARE(kept[0].text, QString("First body"));
     QCOMPARE(kept[0].savedBy, QString("BOB"));
     QCOMPARE(kept[0].saved, bobSaved);
+}
+
+void TestHistory::refusedCommitReplayedOnce_data()
+{
+    QTest::addColumn<bool>("asFiles");
+    QTest::newRow("central database") << false;
+    QTest::newRow("shared folder") << true;
+}
+
+// A conflict refused at the commit runs the whole save again: the user sees nothing of it, and the
+// runs that were refused leave no version, log line or file behind.
+void TestHistory::refusedCommitReplayedOnce()
+{
+    QFETCH(bool, asFiles);
+    Site s(asFiles);
+    TVellumark* m = s.open();
+    QVERIFY(m);
+    s.select(m, "First");
+    typeInto(m->RichEdit1, " by Admin");
+    m->mySQLDatabase1.failCommits(2, "Deadlock found when trying to get lock; try restarting transaction");
+    m->Save1->trigger();
+    QCOMPARE(s.f.dialogs.errors, QStringList());
+    QCOMPARE(m->mySQLDatabase1.replays(), 2);
+    QVERIFY(!m->RichEdit1->isModified());
+    QCOMPARE(bodyText(s.storedBody(s.first)), QString("First body by Admin"));
+    QCOMPARE(s.versionTexts(s.first), QStringList{"First body"});
+    QCOMPARE(s.f.db.scalar("select count(*) from activity_log where Note = 'UPD_DOC'").toInt(), 1);
+    if (asFiles)
+        QCOMPARE(QDir(s.documentsDir).entryList(QDir::Files | QDir::Hidden).size(), 2);
 }
 
 void TestHistory::bodyStampIgnoresTopicSaves()
@@ -509,12 +554,11 @@ void TestHistory::largeBodies()
     else {
         QCOMPARE(s.versions(s.first).size(), 0);
         const QString bytesText = QLocale(QLocale::English).toString(large.size());
-        const QString notice =
-            byColleague ? "BOB saved this document at " + History::stampText(colleagueSaved) +
-                              " after you opened it; their version (" + bytesText +
-                              " bytes) is too large for History and was not kept."
-                        : "The earlier version of this document (" + bytesText +
-                              " bytes) is too large for History and was not kept.";
+        const QString notice = byColleague ? "BOB saved this document at " + History::stampText(colleagueSaved) +
+                                                 " after you opened it; their version (" + bytesText +
+                                                 " bytes) is too large for History and was not kept."
+                                           : "The earlier version of this document (" + bytesText +
+                                                 " bytes) is too large for History and was not kept.";
         QCOMPARE(m->Label_SaveNotice->text(), notice);
         QVERIFY(m->Pan_SaveNotice->isVisibleTo(m));
         QVERIFY(!m->But_NoticeCompare->isVisibleTo(m)); // there is nothing to compare
@@ -544,7 +588,7 @@ void TestHistory::alsoOpenBy()
     QCOMPARE(shown(admin), QString());                           // until the next tick
     admin->Timer1Timer();
     QCOMPARE(shown(admin), QString("Also open by: BOB, CAROL"));
-    QCoreApplication::processEvents(); // the layout makes room for the names
+    QCoreApplication::processEvents();        // the layout makes room for the names
     QCOMPARE(admin->Memo2->size(), helpSize); // not at the cost of the help text
 
     // Bob moves on to another document, Carol's client stops refreshing (as when it is ended).
@@ -614,8 +658,9 @@ void TestHistory::olderDatabaseUpgradedAtLogin()
     s.f.db.exec("drop table open_documents");
     s.f.db.exec("alter table requirements drop column BodySaved, drop column BodySavedBy");
     // A save made before the stamp existed: the best it tells of the body is the row's last save.
-    s.f.db.exec("update requirements set modifiedBy = 'BOB', modified = '2024-05-06 07:08:09' where RequirementID = :id",
-                {{"id", s.first}});
+    s.f.db.exec(
+        "update requirements set modifiedBy = 'BOB', modified = '2024-05-06 07:08:09' where RequirementID = :id",
+        {{"id", s.first}});
     TVellumark* m = s.open();
     QVERIFY(m);
     for (const char* table : {"req_history", "open_documents", "requirements"})

@@ -1,6 +1,7 @@
 // The login check without a window: its refusals, the session it hands out, and what it prepares
 // in the database.
 #include "CoreFixture.h"
+#include "history/History.h"
 #include "login/LoginCheck.h"
 #include "login/PasswordHash.h"
 
@@ -13,6 +14,8 @@ private slots:
     void refusals();
     void sessionOfTheUser();
     void historyTablesCreatedWhereMissing();
+    void projectNamesMadeUnique_data();
+    void projectNamesMadeUnique();
 };
 
 void TestLoginCheck::refusals_data()
@@ -68,6 +71,34 @@ void TestLoginCheck::sessionOfTheUser()
     QCOMPARE(s->site.attachmentsDir, QString("C:/att"));
     QCOMPARE(s->site.documentsDir, QString("D:/docs"));
     QVERIFY(s->site.documentsAsFiles);
+}
+
+void TestLoginCheck::projectNamesMadeUnique_data()
+{
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<bool>("unique");
+    QTest::newRow("names differ") << QStringList{"Plan", "Budget"} << true;
+    // The names are left alone; the status log asks for a rename.
+    QTest::newRow("two of one name") << QStringList{"Plan", "PLAN"} << false;
+}
+
+void TestLoginCheck::projectNamesMadeUnique()
+{
+    QFETCH(QStringList, names);
+    QFETCH(bool, unique);
+    CoreFixture f;
+    // A database made before the names were unique.
+    f.db.exec("alter table projects drop key projects_name, add key projects_name (ProjectName)");
+    for (const QString& name : names)
+        f.db.exec("insert into projects (ProjectName) values (:n)", {{"n", name}});
+    const QString uniqueKeys = "select count(*) from information_schema.statistics where table_schema = database() "
+                               "and table_name = 'projects' and index_name = 'projects_name' and non_unique = 0";
+
+    QStringList notes;
+    QVERIFY(checkLogin(f.connection, "ADMIN", "ADMIN", nullptr, nullptr, &notes));
+    QCOMPARE(f.db.scalar(uniqueKeys).toInt() > 0, unique);
+    QCOMPARE(notes, unique ? QStringList() : QStringList{History::duplicateProjectNamesNote()});
+    QCOMPARE(f.db.scalar("select count(*) from projects").toInt(), names.size());
 }
 
 void TestLoginCheck::historyTablesCreatedWhereMissing()

@@ -108,9 +108,13 @@ void TestProjects::templates()
     QCOMPARE(form->ProjectTypeName->text(), heading);
     typeText(form->Edit1, Apostrophes);
     typeText(form->Memo1, "What it is\nfor");
+    // Refused at the commit, as a cluster refuses a conflicting one: the creation runs again, whole,
+    // and what follows finds everything once.
+    s.m->mySQLDatabase1.failCommits(1, "Deadlock found when trying to get lock; try restarting transaction");
     QTest::mouseClick(form->Button1, Qt::LeftButton);
     QVERIFY(s.f.dialogs.messages.isEmpty());
     QVERIFY(!form->isVisible());
+    QCOMPARE(s.m->mySQLDatabase1.replays(), 1);
 
     QSqlQuery p(s.f.db.connection());
     QVERIFY(p.exec("select ProjectID, ProjectName, Description, ProjectManager, createdate from projects "
