@@ -271,9 +271,12 @@ int main(int argc, char** argv)
         QStringList common = drawn(0, 8, QueryRuns);
         QStringList phrase, prefix, two, filtered;
         for (int k = 0; k < QueryRuns; ++k) {
-            // A phrase that occurs: two neighbouring words of a paragraph like the documents'.
+            // A phrase that occurs: two neighbouring words of a paragraph like the documents' (one of
+            // words: a Chinese or Japanese one is a single run).
             QRandomGenerator pr(quint32(1000 + k));
-            const QStringList p = paragraph(words, pr).toLower().remove(',').remove('.').split(' ');
+            QStringList p;
+            while (p.size() < 2)
+                p = paragraph(words, pr).toLower().remove(',').remove('.').split(' ');
             const int at = int(r.bounded(int(p.size()) - 1));
             phrase << '"' + p[at] + ' ' + p[at + 1] + '"';
             prefix << words.at(200 + int(r.bounded(2000))).left(4) + '*';

@@ -182,11 +182,20 @@ QHash<int, StoredBody> Backfill::readBodies(const QList<int>& documentIDs)
 
 void Backfill::run(const QList<BackfillItem>& batch, QStringList* skipped)
 {
+    // Other users keep working meanwhile: a batch that meets their commits (on a cluster, say) runs
+    // again as a whole.
+    const QStringList unreadable = runInTransaction(m_db, [&] { return indexBatch(batch); });
+    if (skipped)
+        *skipped += unreadable;
+}
+
+QStringList Backfill::indexBatch(const QList<BackfillItem>& batch)
+{
     QHash<int, QList<int>> byKind, goneByKind;
     for (const BackfillItem& it : batch)
         (it.gone ? goneByKind : byKind)[int(it.kind)] << it.id;
     IndexWriter writer(m_db, m_site);
-    Transaction transaction(m_db);
+    QStringList unreadable;
     for (auto it = goneByKind.cbegin(); it != goneByKind.cend(); ++it)
         writer.remove(Kind(it.key()), it.value());
 
@@ -209,8 +218,8 @@ void Backfill::run(const QList<BackfillItem>& batch, QStringList* skipped)
             const StoredBody body = bodies.value(id);
             if (body.state == StoredBody::State::Found)
                 t.text = bodyText(body.body);
-            else if (body.state == StoredBody::State::Unreadable && skipped)
-                *skipped << QStringLiteral("Document %1 \"%2\": %3").arg(id).arg(topic, body.error);
+            else if (body.state == StoredBody::State::Unreadable)
+                unreadable << QStringLiteral("Document %1 \"%2\": %3").arg(id).arg(topic, body.error);
             items << t;
         }
     }
@@ -238,15 +247,13 @@ void Backfill::run(const QList<BackfillItem>& batch, QStringList* skipped)
                           q.text("ProjectName"), {}});
     }
     writer.putAll(items);
-    transaction.commit();
+    return unreadable;
 }
 
 void Backfill::clear(std::optional<int> projectID)
 {
     if (projectID) {
-        Transaction transaction(m_db);
-        IndexWriter(m_db, m_site).projectDeleted(*projectID);
-        transaction.commit();
+        runInTransaction(m_db, [&] { IndexWriter(m_db, m_site).projectDeleted(*projectID); });
         return;
     }
     for (const char* table : {"search_postings", "search_entries"}) {

@@ -291,7 +291,10 @@ SearchOutcome Searcher::run(const SearchQuery& query, int limit)
     QHash<quint64, QPair<int, int>> place; // a document's level and parent
     QList<quint64> order;
     qsizetype next = 0;
-    qsizetype batch = std::max<qsizetype>(64, 2 * (limit + 1));
+    // Each row of a batch costs its excerpt, read from its whole text: without checks that turn
+    // candidates away, the first batch asks for no more than are shown.
+    const bool checks = !needles.isEmpty() || !excluded.isEmpty() || rowFilters;
+    qsizetype batch = checks ? std::max<qsizetype>(64, 2 * (limit + 1)) : limit + 1;
     while (next < candidates.size() && order.size() <= limit) {
         const QList<Candidate> part = candidates.mid(next, batch);
         next += part.size();

@@ -21,7 +21,7 @@ QByteArray bodyOf(const QString& text)
     return BodyWriter::write(body);
 }
 
-const QByteArray Damaged("VMBD\x01\x00 not a body at all", 26);
+const QByteArray Damaged = QByteArrayLiteral("VMBD\x01\x00 not a body at all");
 
 // Rows as other tools write them, none of them indexed. "Atlas & Co" (MARA a member): the category
 // "Intro" with "Plan" and its sub-document "Plan detail", whose body is damaged; a message on Plan.

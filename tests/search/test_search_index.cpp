@@ -3,6 +3,7 @@
 #include "SearchSite.h"
 
 #include "db/Transaction.h"
+#include "search/Backfill.h"
 
 #include <QRandomGenerator>
 #include <QSqlQuery>
@@ -46,6 +47,7 @@ private slots:
     void rights();
     void followsChanges();
     void postingsMatchARebuild();
+    void backfillBatchRunsAgainAfterAConflict();
     void recordsRoundTrip();
     void tablesMadeAtLoginMatchTheSchema();
 
@@ -194,6 +196,13 @@ void TestSearchIndex::rights()
     s.message(apollo, guide, "For admin only", "quarterly", {"ADMIN"});
     QCOMPARE(s.titles(Admin, "quarterly"), QStringList{"For admin only"});
     QCOMPARE(s.titles(Bob, "quarterly"), QStringList{});
+    // The best candidate turned away, the search goes on to the next ones.
+    s.message(apollo, guide, "Budget for admin", "budget budget budget budget", {"ADMIN"});
+    QCOMPARE(s.titles(Admin, "budget", 1), QStringList{"Budget for admin"});
+    const SearchOutcome bobs1 = s.run(Bob, "budget", 1);
+    QCOMPARE(bobs1.results.size(), 1);
+    QCOMPARE(bobs1.results.first().title, QString("Budget"));
+    QVERIFY(!bobs1.more);
 }
 
 void TestSearchIndex::followsChanges()
@@ -280,6 +289,33 @@ void TestSearchIndex::postingsMatchARebuild()
     s.f.db.exec("delete from search_entries");
     s.writer.putAll(live.values());
     QCOMPARE(incremental, postingLines(s.f.db));
+}
+
+// Rows written without the index, built while a commit is refused as a cluster refuses one that
+// conflicts: the batch runs again whole, and the damaged body is named once.
+void TestSearchIndex::backfillBatchRunsAgainAfterAConflict()
+{
+    SearchSite s;
+    const int p = s.data.project("Gamma", "ADMIN", {"BOB"});
+    const int c = s.data.catagory(p, "Notes");
+    const int good = s.data.document(c, 2, "Harbour");
+    const int bad = s.data.document(c, 2, "Lighthouse");
+    s.f.db.exec("insert into req_objects (RequirementID, Document) values (:g, :b1), (:d, :b2)",
+                {{"g", good}, {"b1", bodyOf({"tides and ferries"})}, {"d", bad},
+                 {"b2", QByteArrayLiteral("VMBD\x01\x00 not a body")}});
+
+    Backfill backfill(s.f.connection, s.site);
+    const QList<BackfillItem> items = backfill.pending();
+    QCOMPARE(items.size(), 4); // two documents, a category, a project
+    s.f.connection.failNextCommit("Deadlock found when trying to get lock; try restarting transaction");
+    QStringList skipped;
+    QVERIFY(backfillAll(backfill, items, &skipped, {}));
+    QCOMPARE(s.f.connection.replays(), 1);
+    QCOMPARE(skipped.size(), 1);
+    QVERIFY2(skipped.first().startsWith(QString("Document %1 \"Lighthouse\": ").arg(bad)), qPrintable(skipped.first()));
+    QVERIFY(backfill.pending().isEmpty());
+    QCOMPARE(s.titles(Bob, "ferries"), QStringList{"Harbour"});
+    QCOMPARE(s.titles(Bob, "lighthouse"), QStringList{"Lighthouse"});
 }
 
 void TestSearchIndex::recordsRoundTrip()

@@ -282,19 +282,24 @@ void TestSearchWindow::failedSaveLeavesTheIndexAsItWas()
     typeInto(m->RichEdit1, " walrus");
     m->Edit_RequireMentName->selectAll();
     QTest::keyClicks(m->Edit_RequireMentName, "Tusks");
-    // Refused on the first run and on every replay, so the save fails.
-    m->mySQLDatabase1.failCommits(Database::MaxReplays + 1,
-                                  "Deadlock found when trying to get lock; try restarting transaction");
+    // Refused on the first run and on every replay.
+    const QString refusal = "Deadlock found when trying to get lock; try restarting transaction";
+    m->mySQLDatabase1.failCommits(Database::MaxReplays + 1, refusal);
     m->Save1->trigger();
-    QCOMPARE(s.f.dialogs.takeErrors().size(), 1);
+    QCOMPARE(s.f.dialogs.takeErrors(),
+             QStringList{refusal + "\nYour changes are still in the editor and will be saved at the next try."});
     QCOMPARE(s.postings(), before);
     s.search("walrus");
     QCOMPARE(s.shown(), QStringList{});
     s.search("second body");
     QCOMPARE(s.shown(), QStringList{"Second"});
-    // The next try stores both.
+    // The next try, refused once and run again, stores both.
+    m->mySQLDatabase1.failCommits(1, refusal);
     m->Save1->trigger();
+    QCOMPARE(s.f.dialogs.takeErrors(), QStringList());
     s.search("walrus");
+    QCOMPARE(s.shown(), QStringList{"Tusks"});
+    s.search("second body");
     QCOMPARE(s.shown(), QStringList{"Tusks"});
 }
 
