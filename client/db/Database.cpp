@@ -197,8 +197,10 @@ bool Database::isCluster()
     return m_cluster;
 }
 
-bool Database::mayReplay(const DatabaseError& e)
+bool Database::mayReplay(const DatabaseError& e, qint64 spentMilliseconds)
 {
+    if (spentMilliseconds >= qint64(m_timing.replayWindowSeconds) * 1000)
+        return false;
     if (e.code() == ServerError::Deadlock)
         return true;
     if (e.code() != ServerError::LockWaitTimeout)
