@@ -48,6 +48,39 @@ int runCommand(const Command& c, const QStringList& arguments, Io& io)
 
 } // namespace
 
+bool takeOption(QStringList& arguments, const QString& name, QString* value, bool* given, QString* problem)
+{
+    for (qsizetype i = 0; i < arguments.size();) {
+        const QString& a = arguments[i];
+        QString found;
+        qsizetype taken = 0;
+        if (a == name) {
+            if (i + 1 >= arguments.size()) {
+                *problem = QStringLiteral("%1 needs a value").arg(name);
+                return false;
+            }
+            found = arguments[i + 1];
+            taken = 2;
+        }
+        else if (a.startsWith(name + '=')) {
+            found = a.mid(name.size() + 1);
+            taken = 1;
+        }
+        else {
+            ++i;
+            continue;
+        }
+        if (*given) {
+            *problem = QStringLiteral("%1 is given twice").arg(name);
+            return false;
+        }
+        *given = true;
+        *value = found;
+        arguments.remove(i, taken);
+    }
+    return true;
+}
+
 int usageError(Io& io, const QString& problem, const QString& command)
 {
     io.err << "vmark: " << problem << "\nRun 'vmark " << (command.isEmpty() ? QString() : command + ' ')

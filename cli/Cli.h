@@ -45,6 +45,10 @@ const QList<Command>& commands();
 // Runs vmark with its arguments (the program's name left out).
 int run(const QStringList& arguments, Io& io);
 
+// Takes `--name VALUE` or `--name=VALUE` out of the arguments, wherever it stands, into *value and
+// sets *given. False with the problem when it lacks its value or is given twice.
+bool takeOption(QStringList& arguments, const QString& name, QString* value, bool* given, QString* problem);
+
 // Writes "vmark: <problem>" and the hint to the help; answers UsageError.
 int usageError(Io& io, const QString& problem, const QString& command = {});
 

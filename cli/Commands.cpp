@@ -6,6 +6,8 @@ const QList<Command>& commands()
 {
     static const QList<Command> list{
         pdfCommand(),
+        searchCommand(),
+        reindexCommand(),
     };
     return list;
 }

@@ -7,5 +7,7 @@
 namespace Cli {
 
 Command pdfCommand(); // PdfCommand.cpp
+Command searchCommand(); // SearchCommand.cpp
+Command reindexCommand(); // SearchCommand.cpp
 
 } // namespace Cli

@@ -15,40 +15,6 @@ const char LoginOptionsHelp[] =
     "  --config FILE      the connection settings (default: defaults.cfg in the current folder)\n";
 
 namespace {
-// Takes `--name VALUE` or `--name=VALUE` from the arguments into *value.
-bool takeOption(QStringList& arguments, const QString& name, QString* value, bool* given, QString* problem)
-{
-    for (qsizetype i = 0; i < arguments.size();) {
-        const QString& a = arguments[i];
-        QString found;
-        qsizetype taken = 0;
-        if (a == name) {
-            if (i + 1 >= arguments.size()) {
-                *problem = QStringLiteral("%1 needs a value").arg(name);
-                return false;
-            }
-            found = arguments[i + 1];
-            taken = 2;
-        }
-        else if (a.startsWith(name + '=')) {
-            found = a.mid(name.size() + 1);
-            taken = 1;
-        }
-        else {
-            ++i;
-            continue;
-        }
-        if (*given) {
-            *problem = QStringLiteral("%1 is given twice").arg(name);
-            return false;
-        }
-        *given = true;
-        *value = found;
-        arguments.remove(i, taken);
-    }
-    return true;
-}
-
 std::optional<QString> password(Io& io)
 {
     if (qEnvironmentVariableIsSet("VELLUMARK_PASSWORD"))

@@ -165,3 +165,31 @@ CREATE TABLE open_documents (
   PRIMARY KEY (ClientKey),
   KEY open_documents_requirement (RequirementID, Seen)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- The search index, written in the same transaction as the rows it follows. One row per searchable
+-- thing (Kind 1 document, 2 message, 3 category, 4 project): its title, the compressed token stream
+-- that phrases are checked in and, for a document, its compressed plain text for snippets. Stamp is
+-- the document's `modified` when it was indexed, so a document changed by other tools shows as behind.
+CREATE TABLE search_entries (
+  Kind       TINYINT      NOT NULL,
+  ItemID     INT          NOT NULL,
+  ProjectID  INT          NOT NULL DEFAULT 0,
+  DocumentID INT          NOT NULL DEFAULT 0,
+  Title      VARCHAR(255) NOT NULL DEFAULT '',
+  Stamp      DATETIME     NOT NULL DEFAULT CURRENT_TIMESTAMP,
+  Tokens     MEDIUMBLOB   NOT NULL DEFAULT (''),
+  Body       MEDIUMBLOB   NOT NULL DEFAULT (''),
+  PRIMARY KEY (Kind, ItemID),
+  KEY search_entries_project (ProjectID),
+  KEY search_entries_document (DocumentID)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+
+-- For each term, the things that contain it, per block of 1,024 keys: Items holds a seven-byte record
+-- per thing of the block (its place in the block, how often and whether in its title, its project).
+CREATE TABLE search_postings (
+  Term   VARCHAR(60)    CHARACTER SET utf8mb4 COLLATE utf8mb4_bin NOT NULL,
+  Kind   TINYINT        NOT NULL,
+  Bucket INT            NOT NULL,
+  Items  VARBINARY(7200) NOT NULL DEFAULT '',
+  PRIMARY KEY (Term, Kind, Bucket)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;

@@ -4,6 +4,8 @@
 #   fuzz/build.sh run [SECS]   build, then fuzz for SECS seconds (default 1200); the corpus grows in
 #                              fuzz/corpus-work/, crashers land in fuzz/artifacts/ (copy each into
 #                              tests/richview/fuzz-regressions/)
+#   fuzz/build.sh run-query [SECS]  the same for the search box's parser: corpus in fuzz/corpus-query/,
+#                              seeded from tests/search/fuzz-regressions/, crashers in fuzz/artifacts-query/
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
@@ -31,5 +33,17 @@ if [ "${1:-}" = run ]; then
   cd "$build"
   QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 "$build/body_reader_fuzzer" "$corpus" \
     -max_total_time="$secs" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
+    -artifact_prefix="$artifacts/" -print_final_stats=1
+fi
+
+if [ "${1:-}" = run-query ]; then
+  secs=${2:-600}
+  corpus="$root/fuzz/corpus-query"
+  artifacts="$root/fuzz/artifacts-query"
+  mkdir -p "$corpus" "$artifacts"
+  cp -n "$root"/tests/search/fuzz-regressions/* "$corpus"/
+  cd "$build"
+  ASAN_OPTIONS=detect_leaks=0 "$build/query_parser_fuzzer" "$corpus" \
+    -max_total_time="$secs" -timeout=10 -rss_limit_mb=2048 -max_len=4096 \
     -artifact_prefix="$artifacts/" -print_final_stats=1
 fi

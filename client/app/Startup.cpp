@@ -2,6 +2,7 @@
 #include "app/AppWindows.h"
 #include "app/TVellumark.h"
 #include "db/Errors.h"
+#include "search/SearchCommands.h"
 #include "login/TLogin_Form.h"
 #include "platform/Dialogs.h"
 #include "platform/Fonts.h"
@@ -171,6 +172,8 @@ void TVellumark::ClearPreviousUser()
     ClearDocumentPanel();
     ClearDiscussions();
     ClearProjectPanels();
+    if (SearchUi)
+        SearchUi->clear();
 
     // The navigator: the unread list; the outline and the project list follow the login window.
     GroupBox_Unread->hide();

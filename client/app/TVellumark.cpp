@@ -4,6 +4,7 @@
 #include "app/ToolbarIcons.h"
 #include "platform/Guard.h"
 #include "platform/MatchingComboBox.h"
+#include "search/SearchCommands.h"
 #include "workspace/WorkspacePanels.h"
 
 #include <QAction>
@@ -103,6 +104,7 @@ TVellumark::TVellumark(AppWindows& windows)
     connectReorganisation();
     connectPrintExport();
     buildProjects();
+    SearchUi = new SearchCommands(*this);
 }
 
 TVellumark::~TVellumark() = default;

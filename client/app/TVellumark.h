@@ -44,9 +44,13 @@ struct AppWindows;
 class DiscNode;
 class MessageThreads;
 class PdfCommands;
+class SearchCommands;
 struct StoredBody;
 namespace History {
 struct DocumentRow;
+}
+namespace Search {
+class IndexWriter;
 }
 
 class TVellumark : public QMainWindow {
@@ -456,6 +460,15 @@ public:
     void Delete2Click();
     void ListView1DblClick();
     void StructuredProjectDocument1Click();
+
+    // --- Search (client/search) ---
+    // The index writer on the one connection: each write path calls it once, in its transaction.
+    Search::IndexWriter searchIndex();
+    // The search box, results and find bar.
+    SearchCommands* SearchUi = nullptr;
+    // Off, a body save leaves the index alone: only the search benchmark switches it off, to measure
+    // what indexing adds to the real save.
+    bool KeepsSearchIndex = true;
 
 protected:
     void closeEvent(QCloseEvent* e) override;

@@ -8,6 +8,7 @@
 #include "discussions/TDisc_entry_Child_Form.h"
 #include "platform/Dialogs.h"
 #include "platform/HourglassCursor.h"
+#include "search/SearchIndex.h"
 
 #include <QPlainTextEdit>
 #include <QRandomGenerator>
@@ -90,6 +91,7 @@ bool TVellumark::PostDiscussionMessage(const QString& subject, const QPlainTextE
     const int hash = int(QRandomGenerator::system()->bounded(100000));
     const QString document = QString::number(documentID);
     const QString project = QString::number(projectID);
+    const QString text = memoText(memo);
     // Either the message reaches every member as unread, or it is not stored at all.
     const int msgID = runInTransaction(mySQLDatabase1, [&] {
         Query q(mySQLDatabase1, "insert into req_messages (Subject, Name, msg, created, RequirementID, hash, "
@@ -98,7 +100,7 @@ bool TVellumark::PostDiscussionMessage(const QString& subject, const QPlainTextE
                                     project + ")");
         q.bindText("Subject", subject);
         q.bindText("Name", CurrentUser);
-        q.bindText("msg", memoText(memo));
+        q.bindText("msg", text);
         q.exec();
         int msgID = int(q.lastInsertId());
 
@@ -113,6 +115,7 @@ bool TVellumark::PostDiscussionMessage(const QString& subject, const QPlainTextE
             q.openLatest();
             for (; !q.eof(); q.next())
                 LogActivity("DISC_POST", q.text("username"), projectID, CurrentCatagoryID, documentID, msgID);
+            searchIndex().messagePosted(msgID, projectID, documentID, subject, text);
         }
         return msgID;
     });

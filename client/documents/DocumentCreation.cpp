@@ -7,6 +7,7 @@
 #include "documents/DocumentPlace.h"
 #include "documents/FileWrite.h"
 #include "documents/TForm_CreateRequirement.h"
+#include "search/SearchIndex.h"
 
 #include <QAction>
 #include <QDateTime>
@@ -103,6 +104,7 @@ int TVellumark::InsertDocument(const QString& topic, const QByteArray& body)
                 }
                 InsertRTFQuery.setSql(InsertRTFQuery.sql());
             }
+            searchIndex().documentSaved(id, CurrentProjectID, topic, &body);
             return id;
         });
     }

@@ -5,6 +5,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Guard.h"
 #include "platform/HourglassCursor.h"
+#include "search/SearchIndex.h"
 #include "richview/RichEditor.h"
 
 #include <QComboBox>
@@ -170,13 +171,14 @@ void TVellumark::Delete1Click()
     {
         HourglassCursor hourglass;
         runInTransaction(mySQLDatabase1, [&] {
-            DeleteChildDocuments(2, CurrentDocumentID);
+            QList<int> deleted = DeleteChildDocuments(2, CurrentDocumentID);
             const QString id = QString::number(CurrentDocumentID);
             for (const char* sql :
                  {"delete from Requirements where RequirementID = ", "delete from Req_Objects where RequirementID = ",
                   "delete from Req_Messages where RequirementID = ", "delete from msg_state where RequirementID = ",
                   "delete from Attachments where requirementID = ", "delete from req_history where RequirementID = "})
                 Query(mySQLDatabase1, sql + id).exec();
+            searchIndex().documentsDeleted(deleted << CurrentDocumentID);
         });
     }
 

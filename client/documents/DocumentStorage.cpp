@@ -11,6 +11,7 @@
 #include "platform/HourglassCursor.h"
 #include "richview/RichEditor.h"
 #include "richview/Ruler.h"
+#include "search/SearchCommands.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -74,6 +75,8 @@ void TVellumark::ClearLoadedDocument()
 {
     // Nothing shown may be edited, saved, restored or replied to under the key of another document.
     CurrentDocumentID = 0;
+    if (SearchUi)
+        SearchUi->forgetDocument();
     RichEdit1->setEnabled(false);
     RichEdit1->clear();
     RichEdit1->setModified(false);
@@ -211,10 +214,11 @@ try {
             // keeps none, a failed history write fails the save.
             if (bodyChanged)
                 out.notices = KeepEarlierVersion(*row, &out.keptID);
-            store.updateDocument(CurrentDocumentID, Edit_RequireMentName->text(), CurrentUser, bodyChanged);
             LogActivity("UPD_DOC", CurrentUser, CurrentProjectID, CurrentCatagoryID, CurrentDocumentID, 0);
-            if (bodyChanged)
-                out.bodyWrite = store.writeBody(CurrentDocumentID, *row, body);
+            store.setKeepsSearchIndex(KeepsSearchIndex);
+            out.bodyWrite = store.saveDocument(CurrentDocumentID, *row, CurrentProjectID,
+                                               Edit_RequireMentName->text(), CurrentUser,
+                                               bodyChanged ? &body : nullptr);
         }
         return out;
     });

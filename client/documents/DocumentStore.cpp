@@ -4,6 +4,7 @@
 #include "db/Query.h"
 #include "documents/FileWrite.h"
 #include "richview/BodyFormat.h"
+#include "search/SearchIndex.h"
 
 #include <QDir>
 #include <QFile>
@@ -147,5 +148,18 @@ DocumentStore::BodyWrite DocumentStore::writeBody(int requirementID, const Histo
     q.bindBlob("doc", body);
     q.bindInteger("reqID", requirementID);
     q.exec();
+    return write;
+}
+
+DocumentStore::BodyWrite DocumentStore::saveDocument(int requirementID, const History::DocumentRow& locked,
+                                                     int projectID, const QString& topic, const QString& user,
+                                                     const QByteArray* body)
+{
+    updateDocument(requirementID, topic, user, body != nullptr);
+    BodyWrite write;
+    if (body)
+        write = writeBody(requirementID, locked, *body);
+    if (m_keepsIndex)
+        Search::IndexWriter(m_db, m_site).documentSaved(requirementID, projectID, topic, body);
     return write;
 }

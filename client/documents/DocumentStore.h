@@ -82,7 +82,17 @@ public:
     // shared folder refuses the file.
     BodyWrite writeBody(int requirementID, const History::DocumentRow& locked, const QByteArray& body);
 
+    // The save of a document that lockDocument() answered `locked` for: the topic and stamps, the body
+    // when one is given, and what the search index holds of the document, all in the caller's
+    // transaction, so a search never sees half of a save.
+    BodyWrite saveDocument(int requirementID, const History::DocumentRow& locked, int projectID, const QString& topic,
+                           const QString& user, const QByteArray* body);
+    // Off, saveDocument() leaves the index alone: only the search benchmark turns it off, to measure
+    // what indexing adds to a save.
+    void setKeepsSearchIndex(bool keeps) { m_keepsIndex = keeps; }
+
 private:
     Database& m_db;
     const SiteSettings& m_site;
+    bool m_keepsIndex = true;
 };

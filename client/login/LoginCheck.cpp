@@ -4,6 +4,7 @@
 #include "db/Query.h"
 #include "history/History.h"
 #include "login/PasswordHash.h"
+#include "search/SearchIndex.h"
 
 namespace {
 // MariaDB and MySQL refuse to change the packet limit for a session; the server's own setting governs.
@@ -65,6 +66,7 @@ std::optional<Session> checkLogin(Database& db, const QString& userName, const Q
     }
 
     const QStringList upgradeNotes = History::ensureTables(db);
+    Search::ensureIndexTables(db);
     if (notes)
         *notes = upgradeNotes;
     // The name as typed, in the form the program stores and matches names.

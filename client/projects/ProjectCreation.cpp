@@ -9,6 +9,7 @@
 #include "platform/Dialogs.h"
 #include "platform/HourglassCursor.h"
 #include "projects/TCreateProjectsForm.h"
+#include "search/SearchIndex.h"
 
 #include <QComboBox>
 #include <QDateTime>
@@ -113,6 +114,7 @@ bool TVellumark::CreateProject(const QString& name, const QString& description, 
             q.bindText("UserName", CurrentUser);
             q.bindInteger("ProjectID", projectID.toLongLong());
             q.exec();
+            searchIndex().projectCreated(projectID.toInt(), name);
             return true;
         });
     }

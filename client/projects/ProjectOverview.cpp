@@ -7,6 +7,7 @@
 #include "platform/HourglassCursor.h"
 #include "projects/ProjectCreation.h"
 #include "projects/Rights.h"
+#include "search/SearchIndex.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -48,6 +49,8 @@ void TVellumark::SaveProjectInfo()
                 q.bindText("ProjectName", name);
                 q.bindText("Description", ProjectDescription->toPlainText());
                 q.exec();
+                if (renamed)
+                    searchIndex().projectSaved(CurrentProjectID, name);
                 return QString();
             });
         }
@@ -130,9 +133,12 @@ void TVellumark::SaveCatagoryInfo()
 {
     const QString id = QString::number(CurrentCatagoryID);
     if (CatagoryName->isModified()) {
-        Query q(mySQLDatabase1, "update catagories set CatagoryName = :CatagoryName where CatagoryID = " + id);
-        q.bindText("CatagoryName", CatagoryName->text());
-        q.exec();
+        runInTransaction(mySQLDatabase1, [&] {
+            Query q(mySQLDatabase1, "update catagories set CatagoryName = :CatagoryName where CatagoryID = " + id);
+            q.bindText("CatagoryName", CatagoryName->text());
+            q.exec();
+            searchIndex().categorySaved(CurrentCatagoryID, CurrentProjectID, CatagoryName->text());
+        });
         CatagoryName->setModified(false);
     }
     if (CatagoryDescription->document()->isModified()) {
@@ -157,11 +163,15 @@ void TVellumark::AddCatagory1Click()
     int added;
     {
         HourglassCursor hourglass;
-        Query q(mySQLDatabase1, "insert into catagories (ProjectID, CatagoryName) values (" +
-                                    QString::number(CurrentProjectID) + ", :CatagoryName)");
-        q.bindText("CatagoryName", "New Catagory");
-        q.exec();
-        added = int(q.lastInsertId());
+        added = runInTransaction(mySQLDatabase1, [&] {
+            Query q(mySQLDatabase1, "insert into catagories (ProjectID, CatagoryName) values (" +
+                                        QString::number(CurrentProjectID) + ", :CatagoryName)");
+            q.bindText("CatagoryName", "New Catagory");
+            q.exec();
+            const int key = int(q.lastInsertId());
+            searchIndex().categorySaved(key, CurrentProjectID, "New Catagory");
+            return key;
+        });
         BuildProjectTree(Combo_projects->currentText());
     }
     // Opened for naming.
@@ -192,6 +202,7 @@ void TVellumark::DeleteCatagory1Click()
         const QList<int> deleted = DeleteChildDocuments(1, catagoryID);
         Query q(mySQLDatabase1, "delete from Catagories where CatagoryID = " + QString::number(catagoryID));
         q.exec();
+        searchIndex().categoryDeleted(catagoryID, deleted);
         return deleted;
     });
     // Nothing may be written back into the deleted rows.
@@ -232,6 +243,7 @@ void TVellumark::DeleteProject1Click()
             q.exec();
             q.setSql("delete from Projects where ProjectID = " + id);
             q.exec();
+            searchIndex().projectDeleted(CurrentProjectID);
         });
     }
     // Everything shown of the project goes with it: the open document with its pending edits, its

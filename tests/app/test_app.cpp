@@ -185,7 +185,8 @@ void TestApp::mainMenu()
     QCOMPARE(describe(f.main()->Reports1),
              (QStringList{"Formatted Project Document", "Project Document as PDF..."}));
     QCOMPARE(describe(f.main()->Tools1),
-             (QStringList{"Last Modified", "Admin", "  User Management", "  Delete project", "-", "Options"}));
+             (QStringList{"Last Modified", "Admin", "  User Management", "  Delete project", "-", "Options", "-",
+                          "Search...", "Build Search Index"}));
     QCOMPARE(describe(f.main()->Help1), (QStringList{"Console", "-", "About"}));
     QCOMPARE(f.main()->SoftwareDevelopment2->statusTip(),
              QString("Use for Software, Website or Creative development Projects"));

@@ -1,0 +1,323 @@
+// The index and the search against the real server: what a search finds, in which order, with
+// whose rights, and that the index follows every change exactly.
+#include "SearchSite.h"
+
+#include "db/Transaction.h"
+
+#include <QRandomGenerator>
+#include <QSqlQuery>
+#include <memory>
+
+using namespace Search;
+
+namespace {
+const Session Admin = SearchSite::user("ADMIN", "ADMIN");
+const Session Bob = SearchSite::user("BOB");
+const Session Carol = SearchSite::user("CAROL");
+
+// Every record of the postings table, as "term kind id weight project" lines, sorted.
+QStringList postingLines(const TestDatabase& db)
+{
+    QSqlQuery q(db.connection());
+    q.exec("select Term, Kind, Bucket, Items from search_postings");
+    QStringList out;
+    while (q.next())
+        for (const Posting& p : decodeRecords(Kind(q.value(1).toInt()), q.value(2).toInt(), q.value(3).toByteArray()))
+            out << QString("%1 %2 %3 %4 %5")
+                       .arg(q.value(0).toString())
+                       .arg(int(p.kind))
+                       .arg(p.id)
+                       .arg(postingWeight(p.count, p.inTitle))
+                       .arg(p.projectID);
+    out.sort();
+    return out;
+}
+} // namespace
+
+class TestSearchIndex : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void finds_data();
+    void finds();
+    void snippetsAndPaths();
+    void ranking();
+    void rights();
+    void followsChanges();
+    void postingsMatchARebuild();
+    void recordsRoundTrip();
+    void tablesMadeAtLoginMatchTheSchema();
+
+private:
+    std::unique_ptr<SearchSite> site; // the shared site of finds()
+};
+
+void TestSearchIndex::initTestCase()
+{
+    site = std::make_unique<SearchSite>();
+    SearchSite& s = *site;
+    const int apollo = s.project("Apollo", {"ADMIN", "BOB"});
+    const int specs = s.catagory(apollo, "Specs");
+    const int guide = s.document(apollo, specs, "Calibration guide",
+                                 "How to calibrate the sensor.\nCafé au lait de la maison, und so weiter.");
+    s.document(apollo, specs, "Budget", "我们的数据库很快 and the budget plan for next year");
+    const int notes = s.document(apollo, specs, "Meeting notes", "The exact phrase is here. Draft only: x y z.", "BOB");
+    s.document(apollo, notes, "Appendix", "データベースの設計 and an e-mail address", "ADMIN", 3);
+    s.message(apollo, guide, "Question about sensors", "Is the sensor calibrated?\r\nThanks", {"ADMIN", "BOB"});
+    const int zephyr = s.project("Zephyr", {"CAROL"});
+    const int secret = s.catagory(zephyr, "Private");
+    s.document(zephyr, secret, "Secret calibration", "classified numbers", "CAROL");
+    s.f.db.exec("update requirements set modified = '2024-03-10 12:00:00' where RequirementName = 'Budget'");
+}
+
+void TestSearchIndex::cleanupTestCase()
+{
+    site.reset();
+}
+
+void TestSearchIndex::finds_data()
+{
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QStringList>("titles"); // in any order
+    QTest::newRow("accents and case") << "CAFE" << QStringList{"Calibration guide"};
+    QTest::newRow("accented query") << "café" << QStringList{"Calibration guide"};
+    QTest::newRow("short and common words") << "de la und" << QStringList{"Calibration guide"};
+    QTest::newRow("one letter") << "x" << QStringList{"Meeting notes"};
+    QTest::newRow("cjk word inside a sentence") << "数据库" << QStringList{"Budget"};
+    QTest::newRow("cjk across word ends") << "据库很" << QStringList{"Budget"};
+    QTest::newRow("one cjk character") << "库" << QStringList{"Budget"};
+    QTest::newRow("last cjk character of a run") << "快" << QStringList{"Budget"};
+    QTest::newRow("katakana word") << "データベース" << QStringList{"Appendix"};
+    QTest::newRow("cjk pairs not next to each other") << "我数" << QStringList{};
+    QTest::newRow("word of two pieces") << "e-mail" << QStringList{"Appendix"};
+    QTest::newRow("phrase") << "\"exact phrase\"" << QStringList{"Meeting notes"};
+    QTest::newRow("phrase in the wrong order") << "\"phrase exact\"" << QStringList{};
+    QTest::newRow("phrase across paragraphs") << "\"sensor cafe\"" << QStringList{};
+    QTest::newRow("prefix") << "calib*"
+                             << QStringList{"Calibration guide", "Question about sensors", "Secret calibration"};
+    QTest::newRow("topic words") << "guide" << QStringList{"Calibration guide"};
+    QTest::newRow("all words must occur") << "sensor budget" << QStringList{};
+    QTest::newRow("excluded word") << "the -draft" << QStringList{"Calibration guide", "Budget", "Question about sensors"};
+    QTest::newRow("excluded phrase") << "the -\"exact phrase\""
+                                     << QStringList{"Calibration guide", "Budget", "Question about sensors"};
+    QTest::newRow("excluded prefix") << "sensor -calib*" << QStringList{};
+    QTest::newRow("message subject and text") << "sensors thanks" << QStringList{"Question about sensors"};
+    QTest::newRow("only messages") << "sensor in:messages" << QStringList{"Question about sensors"};
+    QTest::newRow("only documents") << "sensor in:documents" << QStringList{"Calibration guide"};
+    QTest::newRow("category name") << "specs" << QStringList{"Specs"};
+    QTest::newRow("project name") << "zephyr" << QStringList{"Zephyr"};
+    QTest::newRow("project filter") << "calib* project:zephyr" << QStringList{"Secret calibration"};
+    QTest::newRow("unknown project") << "x project:Nowhere" << QStringList{"problem: No project is named \"Nowhere\"."};
+    QTest::newRow("owner") << "the owner:bob" << QStringList{"Meeting notes"};
+    QTest::newRow("message author as owner") << "sensor owner:admin" << QStringList{"Calibration guide", "Question about sensors"};
+    QTest::newRow("saved by nobody yet") << "the by:bob" << QStringList{};
+    QTest::newRow("before") << "the before:2024-03-11" << QStringList{"Budget"};
+    QTest::newRow("after excludes the day") << "budget after:2024-03-10" << QStringList{};
+    QTest::newRow("after") << "budget after:2024-03-09" << QStringList{"Budget"};
+    QTest::newRow("nothing") << "zzz" << QStringList{};
+}
+
+void TestSearchIndex::finds()
+{
+    QFETCH(QString, query);
+    QFETCH(QStringList, titles);
+    QStringList found = site->titles(query);
+    found.sort();
+    titles.sort();
+    QCOMPARE(found, titles);
+}
+
+void TestSearchIndex::snippetsAndPaths()
+{
+    const SearchOutcome o = site->run(Admin, "cafe");
+    QCOMPARE(o.results.size(), 1);
+    const SearchResult& r = o.results.first();
+    QCOMPARE(r.kind, Kind::Document);
+    QCOMPARE(r.projectName, QString("Apollo"));
+    QCOMPARE(r.path, QStringList{"Specs"});
+    QCOMPARE(r.who, QString("ADMIN"));
+    QCOMPARE(r.snippet.text, QString("How to calibrate the sensor. Café au lait de la maison, und so weiter."));
+    QCOMPARE(r.snippet.html(), QString("How to calibrate the sensor. <b>Café</b> au lait de la maison, und so weiter."));
+
+    // A sub-document lies below its parent; a message below its document.
+    const SearchOutcome sub = site->run(Admin, "データベース");
+    QCOMPARE(sub.results.size(), 1);
+    QCOMPARE(sub.results.first().path, (QStringList{"Specs", "Meeting notes"}));
+    QCOMPARE(sub.results.first().snippet.html(), QString("<b>データベース</b>の設計 and an e-mail address"));
+    const SearchOutcome msg = site->run(Admin, "thanks");
+    QCOMPARE(msg.results.size(), 1);
+    QCOMPARE(msg.results.first().kind, Kind::Message);
+    QCOMPARE(msg.results.first().path, (QStringList{"Specs", "Calibration guide"}));
+    QVERIFY(msg.results.first().when.isValid());
+
+    // The limit, and whether there is more.
+    const SearchOutcome two = site->run(Admin, "the", 2);
+    QCOMPARE(two.results.size(), 2);
+    QVERIFY(two.more);
+    const SearchOutcome all = site->run(Admin, "the", 20);
+    QCOMPARE(all.results.size(), 4);
+    QVERIFY(!all.more);
+}
+
+void TestSearchIndex::ranking()
+{
+    SearchSite s;
+    const int p = s.project("P", {});
+    const int c = s.catagory(p, "C");
+    s.document(p, c, "Few", "common common common common rare");
+    s.document(p, c, "Many", "common rare rare rare");
+    s.document(p, c, "Rare in the topic", "common");
+    for (int k = 0; k < 5; ++k)
+        s.document(p, c, "Filler " + QString::number(k), "common words only");
+    // The topic first, then more of the rarer word.
+    QCOMPARE(s.titles("common rare"), (QStringList{"Rare in the topic", "Many", "Few"}));
+    // Among equals, more occurrences first.
+    QCOMPARE(s.titles("common").mid(0, 1), QStringList{"Few"});
+}
+
+void TestSearchIndex::rights()
+{
+    // Bob is a member of Apollo only; Carol of Zephyr only; a message reaches its readers only.
+    SearchSite& s = *site;
+    QCOMPARE(s.titles(Bob, "classified"), QStringList{});
+    QCOMPARE(s.titles(Carol, "classified"), QStringList{"Secret calibration"});
+    QCOMPARE(s.titles(Admin, "classified"), QStringList{"Secret calibration"});
+    QStringList bobs = s.titles(Bob, "calib*");
+    bobs.sort();
+    QCOMPARE(bobs, (QStringList{"Calibration guide", "Question about sensors"}));
+    // Another team's project is as unknown as one that does not exist.
+    QCOMPARE(s.titles(Bob, "calib* project:zephyr"), QStringList{"problem: No project is named \"zephyr\"."});
+    QCOMPARE(s.titles(SearchSite::user("DAVE"), "the"), QStringList{});
+    const int apollo = s.f.db.scalar("select ProjectID from projects where ProjectName = 'Apollo'").toInt();
+    const int guide = s.f.db.scalar("select RequirementID from requirements where RequirementName = 'Budget'").toInt();
+    s.message(apollo, guide, "For admin only", "quarterly", {"ADMIN"});
+    QCOMPARE(s.titles(Admin, "quarterly"), QStringList{"For admin only"});
+    QCOMPARE(s.titles(Bob, "quarterly"), QStringList{});
+}
+
+void TestSearchIndex::followsChanges()
+{
+    SearchSite s;
+    const int p = s.project("Alpha", {});
+    const int c = s.catagory(p, "Drafts");
+    const int d = s.document(p, c, "Plan", "first words");
+    const int m = s.message(p, d, "Note", "remark", {"ADMIN"});
+    const int sub = s.document(p, d, "Child", "inner", "ADMIN", 3);
+    Q_UNUSED(m);
+
+    // A new body and topic replace the old ones.
+    const QByteArray body = bodyOf({"second words"});
+    s.f.db.exec("update requirements set RequirementName = 'Scheme' where RequirementID = :id", {{"id", d}});
+    s.writer.documentSaved(d, p, "Scheme", &body);
+    QCOMPARE(s.titles("first"), QStringList{});
+    QCOMPARE(s.titles("second"), QStringList{"Scheme"});
+    QCOMPARE(s.titles("plan"), QStringList{});
+    // A topic-only save keeps the body indexed.
+    s.f.db.exec("update requirements set RequirementName = 'Layout' where RequirementID = :id", {{"id", d}});
+    s.writer.documentSaved(d, p, "Layout", nullptr);
+    QCOMPARE(s.titles("second"), QStringList{"Layout"});
+    QCOMPARE(s.titles("scheme"), QStringList{});
+
+    // Renames.
+    s.f.db.exec("update catagories set CatagoryName = 'Finals' where CatagoryID = :id", {{"id", c}});
+    s.writer.categorySaved(c, p, "Finals");
+    s.f.db.exec("update projects set ProjectName = 'Beta' where ProjectID = :id", {{"id", p}});
+    s.writer.projectSaved(p, "Beta");
+    QCOMPARE(s.titles("drafts alpha"), QStringList{});
+    QCOMPARE(s.titles("finals"), QStringList{"Finals"});
+    QCOMPARE(s.titles("beta"), QStringList{"Beta"});
+
+    // Deleting documents takes their messages along; deleting the project takes everything.
+    s.writer.documentsDeleted({d});
+    QCOMPARE(s.titles("remark"), QStringList{});
+    QCOMPARE(s.titles("second"), QStringList{});
+    QCOMPARE(s.titles("inner"), QStringList{"Child"});
+    s.writer.categoryDeleted(c, {sub});
+    QCOMPARE(s.titles("inner finals"), QStringList{});
+    QCOMPARE(s.titles("finals"), QStringList{});
+    s.writer.projectDeleted(p);
+    QCOMPARE(s.f.db.scalar("select count(*) from search_entries").toInt(), 0);
+    QCOMPARE(s.f.db.scalar("select count(*) from search_postings").toInt(), 0);
+}
+
+void TestSearchIndex::postingsMatchARebuild()
+{
+    // Random puts, changes and removals over things that share blocks and words leave exactly the
+    // postings that indexing what remains from scratch gives.
+    SearchSite s;
+    QRandomGenerator random(7);
+    const QStringList words{"a", "b", "c", "dd", "ee", "数据", "库", "Zürich", "zurich", "x"};
+    auto text = [&] {
+        QStringList out;
+        for (int k = int(random.bounded(1, 12)); k > 0; --k)
+            out << words[random.bounded(int(words.size()))];
+        return out.join(' ');
+    };
+    QMap<QPair<int, int>, IndexedText> live; // by kind and key
+    for (int step = 0; step < 400; ++step) {
+        const int id = int(random.bounded(1, 700));
+        if (random.bounded(10) < 7) {
+            const Kind kind = random.bounded(2) ? Kind::Document : Kind::Message;
+            const QPair<int, int> key{int(kind), id};
+            // A thing keeps its project and (a message) its document.
+            const int project = live.contains(key) ? live[key].projectID : int(random.bounded(1, 4));
+            const int document = kind == Kind::Document ? id
+                                 : live.contains(key) ? live[key].documentID
+                                                      : int(random.bounded(1, 700));
+            const IndexedText t{kind, id, project, document, text(), text() + "\n" + text()};
+            s.writer.put(t);
+            live[key] = t;
+        }
+        else {
+            s.writer.documentsDeleted({id});
+            live.removeIf([id](auto it) { return it.value().documentID == id; });
+        }
+    }
+    const QStringList incremental = postingLines(s.f.db);
+    QVERIFY(!incremental.isEmpty());
+    s.f.db.exec("delete from search_postings");
+    s.f.db.exec("delete from search_entries");
+    s.writer.putAll(live.values());
+    QCOMPARE(incremental, postingLines(s.f.db));
+}
+
+void TestSearchIndex::recordsRoundTrip()
+{
+    for (const int id : {0, 127, 128, 255, 256, 1000000})
+        for (const int project : {0, 1, 127, 128, (1 << 28) - 1}) {
+            const QByteArray r = encodeRecord(id, postingWeight(70, true), project);
+            QCOMPARE(r.size(), RecordSize);
+            const QList<Posting> back = decodeRecords(Kind::Message, id / BlockSize, r + QByteArray("\x01", 1));
+            QCOMPARE(back.size(), 1);
+            QCOMPARE(back[0].id, id);
+            QCOMPARE(back[0].projectID, project);
+            QCOMPARE(back[0].count, 63);
+            QVERIFY(back[0].inTitle);
+        }
+}
+
+void TestSearchIndex::tablesMadeAtLoginMatchTheSchema()
+{
+    CoreFixture f;
+    auto definitions = [&] {
+        QStringList out;
+        for (const TableDefinition& t : indexTables()) {
+            QSqlQuery q(f.db.connection());
+            q.exec("show create table " + t.name);
+            q.next();
+            out << q.value(1).toString();
+        }
+        return out;
+    };
+    const QStringList fromSchema = definitions();
+    QCOMPARE(fromSchema.size(), 2);
+    f.db.exec("drop table search_entries");
+    f.db.exec("drop table search_postings");
+    ensureIndexTables(f.connection);
+    ensureIndexTables(f.connection); // nothing left to do
+    QCOMPARE(definitions(), fromSchema);
+}
+
+QTEST_GUILESS_MAIN(TestSearchIndex)
+#include "test_search_index.moc"
