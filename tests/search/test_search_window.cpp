@@ -1,7 +1,6 @@
 // The search as a user meets it in the window: the box, the results and opening them, the index
 // following every write path (and not a failed one), building a missing index, and the find bar.
 #include "DocumentSite.h"
-
 #include "discussions/TDisc_Entry_Form.h"
 #include "documents/TForm_CreateRequirement.h"
 #include "search/Backfill.h"
@@ -165,10 +164,10 @@ void TestSearchWindow::backfillOfSeededRows()
     QCOMPARE(s.shown(), QStringList{"Renamed elsewhere"});
     s.search("treasure");
     QCOMPARE(s.shown(), QStringList{});
-    QCOMPARE(s.f.db.scalar("select count(*) from search_entries where Kind = 1 and ItemID = :id",
-                           {{"id", s.otherDocument}})
-                 .toInt(),
-             0);
+    QCOMPARE(
+        s.f.db.scalar("select count(*) from search_entries where Kind = 1 and ItemID = :id", {{"id", s.otherDocument}})
+            .toInt(),
+        0);
 }
 
 void TestSearchWindow::backfillStopsAndGoesOn()
@@ -183,21 +182,22 @@ void TestSearchWindow::backfillStopsAndGoesOn()
     QVERIFY(m);
     const int total = 300 + 7; // and the documents, categories and projects of the site
     // The first batch: the documents of the first block of keys.
-    const int first = s.f.db.scalar("select count(*) from requirements where RequirementID < :n",
-                                    {{"n", Search::BlockSize}})
-                          .toInt();
+    const int first =
+        s.f.db.scalar("select count(*) from requirements where RequirementID < :n", {{"n", Search::BlockSize}}).toInt();
     QVERIFY(first >= Search::Backfill::BatchSize && first < total);
 
     s.f.dialogs.cancelProgressAt = 1; // Cancel at the first sign of progress
     m->SearchUi->BuildIndex1->trigger();
-    QCOMPARE(s.f.dialogs.messages.last(),
-             QString("Indexing stopped after %1 of %2 items. Build Search Index goes on from there.").arg(first).arg(total));
+    QCOMPARE(
+        s.f.dialogs.messages.last(),
+        QString("Indexing stopped after %1 of %2 items. Build Search Index goes on from there.").arg(first).arg(total));
     QCOMPARE(s.f.db.scalar("select count(*) from search_entries").toInt(), first);
 
     s.f.dialogs.cancelProgressAt = -1;
     m->SearchUi->BuildIndex1->trigger();
     QCOMPARE(s.f.dialogs.progressShown.last().maximum, total - first);
-    QCOMPARE(s.f.dialogs.messages.last(), QString("The search index is complete: %1 items indexed.").arg(total - first));
+    QCOMPARE(s.f.dialogs.messages.last(),
+             QString("The search index is complete: %1 items indexed.").arg(total - first));
     s.search("seeded");
     QCOMPARE(s.ui()->results().size(), SearchCommands::ResultLimit);
     QCOMPARE(s.status(), QString("The best 100 results; add words to narrow the search."));
@@ -282,7 +282,9 @@ void TestSearchWindow::failedSaveLeavesTheIndexAsItWas()
     typeInto(m->RichEdit1, " walrus");
     m->Edit_RequireMentName->selectAll();
     QTest::keyClicks(m->Edit_RequireMentName, "Tusks");
-    m->mySQLDatabase1.failNextCommit("Deadlock found when trying to get lock; try restarting transaction");
+    // Refused at the first run and at every replay.
+    m->mySQLDatabase1.failCommits(Database::MaxReplays + 1,
+                                  "Deadlock found when trying to get lock; try restarting transaction");
     m->Save1->trigger();
     QCOMPARE(s.f.dialogs.takeErrors().size(), 1);
     QCOMPARE(s.postings(), before);
