@@ -217,8 +217,9 @@ bool Database::mayReplay(const DatabaseError& e, qint64 spentMilliseconds)
 void Database::pauseBeforeReplay(int replay)
 {
     ++m_replays;
-    const int step = 10 << std::min(replay, 6);
-    QThread::msleep(ulong(step + QRandomGenerator::global()->bounded(step)));
+    // Spread widely: clients that conflicted once and pause alike meet again.
+    const int step = 20 << std::min(replay, 6);
+    QThread::msleep(ulong(step / 2 + QRandomGenerator::global()->bounded(step)));
 }
 
 bool Database::isOpen() const
