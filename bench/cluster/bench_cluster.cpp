@@ -31,6 +31,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMap>
 #include <QProcess>
 #include <QSet>
 #include <QSqlError>
@@ -405,7 +406,8 @@ int worker(const QString& server, const QString& database, const QString& user, 
         m->Save1->trigger();
         if (m->RichEdit1->isModified()) {
             ++failed;
-            dialogs.takeErrors();
+            for (const QString& error : dialogs.takeErrors())
+                s << "error\t" << QString(error).replace('\n', ' ') << '\n';
             // Left in the editor it would be saved when the selection moves: the next round starts clean.
             m->RichEdit1->setModified(false);
             continue;
@@ -424,6 +426,7 @@ int worker(const QString& server, const QString& database, const QString& user, 
 struct SharedRun {
     int replays = 0, failed = 0, saved = 0, lost = 0;
     double seconds = 0;
+    QMap<QString, int> errors; // the error boxes of the failed saves, by text
 };
 
 SharedRun sharedSaves(const QString& dir)
@@ -492,6 +495,9 @@ SharedRun sharedSaves(const QString& dir)
             else if (parts[0] == "failed") {
                 out.failed += parts[1].toInt();
             }
+            else if (parts[0] == "error") {
+                ++out.errors[parts.mid(1).join('\t')];
+            }
             else {
                 ++out.saved;
                 if (!kept.contains(parts[1] + '\t' + users[i] + '\t' + parts.mid(2).join('\t')))
@@ -503,6 +509,22 @@ SharedRun sharedSaves(const QString& dir)
 }
 } // namespace
 
+int shared(QTextStream& out, const QString& dir)
+{
+    const SharedRun shared = sharedSaves(dir);
+    out << QString("shared saves: %1 clients, %2 documents, %3 saves in %4 s\n")
+               .arg(Workers)
+               .arg(SharedDocuments)
+               .arg(shared.saved)
+               .arg(shared.seconds, 0, 'f', 1);
+    out << "conflicts replayed: " << shared.replays << '\n';
+    out << "saves failed: " << shared.failed << '\n';
+    for (auto it = shared.errors.cbegin(); it != shared.errors.cend(); ++it)
+        out << "  " << it.value() << " times: " << it.key() << '\n';
+    out << "saves lost: " << shared.lost << '\n';
+    return shared.lost == 0 ? 0 : 1;
+}
+
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -513,11 +535,18 @@ int main(int argc, char** argv)
         return worker(args[2], args[3], args[4], args[5].toInt(), args[6]);
 
     QTextStream out(stdout);
-    Servers single("VELLUMARK_TEST_SERVER", "testserver.sh");
+    const bool sharedOnly = args.size() == 2 && args[1] == "shared";
+    std::optional<Servers> single;
+    if (!sharedOnly)
+        single.emplace("VELLUMARK_TEST_SERVER", "testserver.sh");
     Servers cluster("VELLUMARK_TEST_CLUSTER", "testcluster.sh");
     const QString hosts = clusterEnv(cluster.dir(), "hosts").join(',');
+    if (sharedOnly) {
+        qputenv("VELLUMARK_TEST_SERVER", cluster.dir().toUtf8());
+        return shared(out, cluster.dir());
+    }
 
-    qputenv("VELLUMARK_TEST_SERVER", single.dir().toUtf8());
+    qputenv("VELLUMARK_TEST_SERVER", single->dir().toUtf8());
     const Figures one = measure({});
     qputenv("VELLUMARK_TEST_SERVER", cluster.dir().toUtf8());
     const Figures three = measure(hosts);
@@ -558,14 +587,5 @@ int main(int argc, char** argv)
                .arg(quick.connectSeconds);
     out.flush();
 
-    const SharedRun shared = sharedSaves(cluster.dir());
-    out << QString("shared saves: %1 clients, %2 documents, %3 saves in %4 s\n")
-               .arg(Workers)
-               .arg(SharedDocuments)
-               .arg(shared.saved)
-               .arg(shared.seconds, 0, 'f', 1);
-    out << "conflicts replayed: " << shared.replays << '\n';
-    out << "saves failed: " << shared.failed << '\n';
-    out << "saves lost: " << shared.lost << '\n';
-    return shared.lost == 0 ? 0 : 1;
+    return shared(out, cluster.dir());
 }

@@ -197,8 +197,10 @@ bool Database::isCluster()
     return m_cluster;
 }
 
-bool Database::mayReplay(const DatabaseError& e)
+bool Database::mayReplay(const DatabaseError& e, qint64 spentMilliseconds)
 {
+    if (spentMilliseconds >= qint64(m_timing.replayWindowSeconds) * 1000)
+        return false;
     if (e.code() == ServerError::Deadlock)
         return true;
     if (e.code() != ServerError::LockWaitTimeout)
@@ -215,8 +217,9 @@ bool Database::mayReplay(const DatabaseError& e)
 void Database::pauseBeforeReplay(int replay)
 {
     ++m_replays;
-    const int step = 10 << std::min(replay, 6);
-    QThread::msleep(ulong(step + QRandomGenerator::global()->bounded(step)));
+    // Spread widely: clients that conflicted once and pause alike meet again.
+    const int step = 20 << std::min(replay, 6);
+    QThread::msleep(ulong(step / 2 + QRandomGenerator::global()->bounded(step)));
 }
 
 bool Database::isOpen() const

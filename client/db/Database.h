@@ -47,6 +47,9 @@ public:
         int readWriteSeconds = 60;
         int retrySeconds = 30;               // after a failed reopening, before the next one may wait again
         int quickFailureMilliseconds = 2000; // a reopening that failed sooner held nobody up
+        // No replay of a refused transaction starts once its runs have taken this long: a lock wait
+        // lasts the server's whole timeout (50 s) each time.
+        int replayWindowSeconds = 60;
     };
     // Takes effect when the connection is next opened.
     void setTiming(const Timing& timing) { m_timing = timing; }
@@ -83,10 +86,11 @@ public:
 
     // A transaction refused for a conflict is run again this many times at most.
     static constexpr int MaxReplays = 5;
-    // Whether a transaction that failed with this error may be run again: a conflict with another
-    // transaction (1213), or a lock wait that timed out (1205). A cluster node cut off from its
-    // cluster answers 1205 too; that is no lock wait, and the connection moves to another node.
-    bool mayReplay(const DatabaseError& e);
+    // Whether a transaction that failed with this error after running for `spentMilliseconds` (all
+    // its runs) may be run again: a conflict with another transaction (1213), or a lock wait that
+    // timed out (1205). A cluster node cut off from its cluster answers 1205 too; that is no lock wait,
+    // and the connection moves to another node. No run starts after the replay window (Timing).
+    bool mayReplay(const DatabaseError& e, qint64 spentMilliseconds);
     // The pause before replay number `replay` (from 0): short, growing, and not the same for two
     // clients that conflicted, so that they do not meet again.
     void pauseBeforeReplay(int replay);

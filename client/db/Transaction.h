@@ -20,6 +20,7 @@
 #include "db/Database.h"
 #include "db/Errors.h"
 
+#include <QElapsedTimer>
 #include <type_traits>
 #include <utility>
 
@@ -56,6 +57,8 @@ template <class Fn> std::invoke_result_t<Fn&> runInTransaction(Database& db, Fn&
     using Result = std::invoke_result_t<Fn&>;
     if (db.inTransaction())
         return fn();
+    QElapsedTimer spent;
+    spent.start();
     for (int replay = 0;; ++replay) {
         try {
             Transaction t(db);
@@ -71,7 +74,7 @@ template <class Fn> std::invoke_result_t<Fn&> runInTransaction(Database& db, Fn&
             }
         }
         catch (const DatabaseError& e) {
-            if (replay >= Database::MaxReplays || !db.mayReplay(e))
+            if (replay >= Database::MaxReplays || !db.mayReplay(e, spent.elapsed()))
                 throw;
         }
         db.pauseBeforeReplay(replay);

@@ -61,8 +61,8 @@ QHash<int, int> Backfill::projectsOf(const QList<int>& documentIDs)
     QHash<int, int> out;
     if (categories.isEmpty())
         return out;
-    Query q(m_db, "select CatagoryID, ProjectID from catagories where CatagoryID in (" + keyList(categories.values()) +
-                      ")");
+    Query q(m_db,
+            "select CatagoryID, ProjectID from catagories where CatagoryID in (" + keyList(categories.values()) + ")");
     q.open();
     QHash<int, int> projectOfCategory;
     for (; !q.eof(); q.next())
@@ -109,12 +109,12 @@ QList<BackfillItem> Backfill::pending(std::optional<int> projectID)
     const QHash<int, int> projects = projectsOf(documents);
     QHash<QPair<int, int>, int> known;
     {
-        Query k(m_db, "select Kind, ItemID, ProjectID from search_entries where ProjectID = " +
-                          QString::number(*projectID) +
-                          " union all select 2, msgID, ProjectID from req_messages where ProjectID = " +
-                          QString::number(*projectID) +
-                          " union all select 3, CatagoryID, ProjectID from catagories where ProjectID = " +
-                          QString::number(*projectID));
+        Query k(m_db,
+                "select Kind, ItemID, ProjectID from search_entries where ProjectID = " + QString::number(*projectID) +
+                    " union all select 2, msgID, ProjectID from req_messages where ProjectID = " +
+                    QString::number(*projectID) +
+                    " union all select 3, CatagoryID, ProjectID from catagories where ProjectID = " +
+                    QString::number(*projectID));
         k.open();
         for (; !k.eof(); k.next())
             known.insert({int(k.integer("Kind")), int(k.integer("ItemID"))}, int(k.integer("ProjectID")));
@@ -122,7 +122,7 @@ QList<BackfillItem> Backfill::pending(std::optional<int> projectID)
     QList<BackfillItem> mine;
     for (const BackfillItem& it : out) {
         const QPair<int, int> key{int(it.kind), it.id};
-        const bool ours = it.kind == Kind::Project   ? it.id == *projectID
+        const bool ours = it.kind == Kind::Project                ? it.id == *projectID
                           : it.kind == Kind::Document && !it.gone ? projects.value(it.id) == *projectID
                                                                   : known.value(key, -1) == *projectID;
         if (ours)
@@ -182,72 +182,77 @@ QHash<int, StoredBody> Backfill::readBodies(const QList<int>& documentIDs)
 
 void Backfill::run(const QList<BackfillItem>& batch, QStringList* skipped)
 {
-    // Other users keep working meanwhile: a batch that meets their commits (on a cluster, say) runs
-    // again as a whole.
-    const QStringList unreadable = runInTransaction(m_db, [&] { return indexBatch(batch); });
-    if (skipped)
-        *skipped += unreadable;
-}
-
-QStringList Backfill::indexBatch(const QList<BackfillItem>& batch)
-{
     QHash<int, QList<int>> byKind, goneByKind;
     for (const BackfillItem& it : batch)
         (it.gone ? goneByKind : byKind)[int(it.kind)] << it.id;
     IndexWriter writer(m_db, m_site);
-    QStringList unreadable;
-    for (auto it = goneByKind.cbegin(); it != goneByKind.cend(); ++it)
-        writer.remove(Kind(it.key()), it.value());
+    // Run again whole when refused: the lines for what could not be read are the last run's.
+    const QStringList unreadable = runInTransaction(m_db, [&] {
+        QStringList unreadable;
+        for (auto it = goneByKind.cbegin(); it != goneByKind.cend(); ++it)
+            writer.remove(Kind(it.key()), it.value());
 
-    QList<IndexedText> items;
-    if (byKind.contains(1)) {
-        const QList<int> ids = byKind[1];
-        const QHash<int, int> projects = projectsOf(ids);
-        // Locked, so that a save of one of them waits for this batch (or this batch for the save):
-        // the index never ends up with an older body than the row's.
-        Query q(m_db, "select RequirementID, RequirementName from requirements where RequirementID in (" + keyList(ids) +
-                          ") for update");
-        q.open();
-        QList<QPair<int, QString>> documents;
-        for (; !q.eof(); q.next())
-            documents.append({int(q.integer("RequirementID")), q.text("RequirementName")});
-        q.close();
-        const QHash<int, StoredBody> bodies = readBodies(ids);
-        for (const auto& [id, topic] : documents) {
-            IndexedText t{Kind::Document, id, projects.value(id), id, topic, {}};
-            const StoredBody body = bodies.value(id);
-            if (body.state == StoredBody::State::Found)
-                t.text = bodyText(body.body);
-            else if (body.state == StoredBody::State::Unreadable)
-                unreadable << QStringLiteral("Document %1 \"%2\": %3").arg(id).arg(topic, body.error);
-            items << t;
+        QList<IndexedText> items;
+        if (byKind.contains(1)) {
+            const QList<int> ids = byKind[1];
+            const QHash<int, int> projects = projectsOf(ids);
+            // Locked, so that a save of one of them waits for this batch (or this batch for the save):
+            // the index never ends up with an older body than the row's.
+            Query q(m_db, "select RequirementID, RequirementName from requirements where RequirementID in (" +
+                              keyList(ids) + ") for update");
+            q.openLatest();
+            QList<QPair<int, QString>> documents;
+            for (; !q.eof(); q.next())
+                documents.append({int(q.integer("RequirementID")), q.text("RequirementName")});
+            q.close();
+            const QHash<int, StoredBody> bodies = readBodies(ids);
+            for (const auto& [id, topic] : documents) {
+                IndexedText t{Kind::Document, id, projects.value(id), id, topic, {}};
+                const StoredBody body = bodies.value(id);
+                if (body.state == StoredBody::State::Found)
+                    t.text = bodyText(body.body);
+                else if (body.state == StoredBody::State::Unreadable)
+                    unreadable << QStringLiteral("Document %1 \"%2\": %3").arg(id).arg(topic, body.error);
+                items << t;
+            }
         }
-    }
-    if (byKind.contains(2)) {
-        Query q(m_db, "select msgID, ProjectID, RequirementID, Subject, msg from req_messages where msgID in (" +
-                          keyList(byKind[2]) + ")");
-        q.open();
-        for (; !q.eof(); q.next())
-            items.append({Kind::Message, int(q.integer("msgID")), int(q.integer("ProjectID")),
-                          int(q.integer("RequirementID")), q.text("Subject"), q.text("msg")});
-    }
-    if (byKind.contains(3)) {
-        Query q(m_db, "select CatagoryID, ProjectID, CatagoryName from catagories where CatagoryID in (" +
-                          keyList(byKind[3]) + ")");
-        q.open();
-        for (; !q.eof(); q.next())
-            items.append({Kind::Category, int(q.integer("CatagoryID")), int(q.integer("ProjectID")), 0,
-                          q.text("CatagoryName"), {}});
-    }
-    if (byKind.contains(4)) {
-        Query q(m_db, "select ProjectID, ProjectName from projects where ProjectID in (" + keyList(byKind[4]) + ")");
-        q.open();
-        for (; !q.eof(); q.next())
-            items.append({Kind::Project, int(q.integer("ProjectID")), int(q.integer("ProjectID")), 0,
-                          q.text("ProjectName"), {}});
-    }
-    writer.putAll(items);
-    return unreadable;
+        if (byKind.contains(2)) {
+            Query q(m_db, "select msgID, ProjectID, RequirementID, Subject, msg from req_messages where msgID in (" +
+                              keyList(byKind[2]) + ")");
+            q.open();
+            for (; !q.eof(); q.next())
+                items.append({Kind::Message, int(q.integer("msgID")), int(q.integer("ProjectID")),
+                              int(q.integer("RequirementID")), q.text("Subject"), q.text("msg")});
+        }
+        if (byKind.contains(3)) {
+            Query q(m_db, "select CatagoryID, ProjectID, CatagoryName from catagories where CatagoryID in (" +
+                              keyList(byKind[3]) + ")");
+            q.open();
+            for (; !q.eof(); q.next())
+                items.append({Kind::Category,
+                              int(q.integer("CatagoryID")),
+                              int(q.integer("ProjectID")),
+                              0,
+                              q.text("CatagoryName"),
+                              {}});
+        }
+        if (byKind.contains(4)) {
+            Query q(m_db,
+                    "select ProjectID, ProjectName from projects where ProjectID in (" + keyList(byKind[4]) + ")");
+            q.open();
+            for (; !q.eof(); q.next())
+                items.append({Kind::Project,
+                              int(q.integer("ProjectID")),
+                              int(q.integer("ProjectID")),
+                              0,
+                              q.text("ProjectName"),
+                              {}});
+        }
+        writer.putAll(items);
+        return unreadable;
+    });
+    if (skipped)
+        *skipped << unreadable;
 }
 
 void Backfill::clear(std::optional<int> projectID)

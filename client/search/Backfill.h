@@ -48,8 +48,6 @@ public:
     static constexpr int BatchSize = 200;
 
 private:
-    // The work of run() inside its transaction; answers the bodies that cannot be read.
-    QStringList indexBatch(const QList<BackfillItem>& batch);
     // The bodies of documents from the site's store (missing ones are left out).
     QHash<int, StoredBody> readBodies(const QList<int>& documentIDs);
 

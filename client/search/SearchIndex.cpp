@@ -90,9 +90,9 @@ QByteArray encodeRecord(int id, int weight, int projectID)
 void appendRecord(QByteArray& to, int id, int weight, int projectID)
 {
     const int offset = id % BlockSize;
-    const char r[RecordSize] = {char(0x80 | (offset & 0x7F)),       char(offset >> 7),
-                                char(weight & 0x7F),                char(projectID & 0x7F),
-                                char((projectID >> 7) & 0x7F),      char((projectID >> 14) & 0x7F),
+    const char r[RecordSize] = {char(0x80 | (offset & 0x7F)),  char(offset >> 7),
+                                char(weight & 0x7F),           char(projectID & 0x7F),
+                                char((projectID >> 7) & 0x7F), char((projectID >> 14) & 0x7F),
                                 char((projectID >> 21) & 0x7F)};
     to.append(r, RecordSize);
 }
@@ -251,10 +251,11 @@ void mergeRecords(Database& db, const QList<Change>& adds)
                        .arg(c.kind)
                        .arg(c.id / BlockSize);
         }
-        sql += QStringLiteral(" on duplicate key update Items = concat(insert(Items, locate(substr(values(Items), 1, %1), "
-                              "Items), %2, ''), values(Items))")
-                   .arg(RecordKeySize)
-                   .arg(RecordSize);
+        sql +=
+            QStringLiteral(" on duplicate key update Items = concat(insert(Items, locate(substr(values(Items), 1, %1), "
+                           "Items), %2, ''), values(Items))")
+                .arg(RecordKeySize)
+                .arg(RecordSize);
         Query q(db, sql);
         for (qsizetype k = 0; k < n; ++k) {
             q.bindText(QStringLiteral("t%1").arg(k), adds[from + k].term);
@@ -294,10 +295,11 @@ void dropRecords(Database& db, const QList<Change>& drops)
         for (qsizetype k = 0; k < chunk.size(); ++k)
             where += (k ? QStringLiteral(", :t") : QStringLiteral(":t")) + QString::number(k);
         where += QLatin1Char(')');
+        // The rows are written back whole: on a cluster they must be the latest.
         Query q(db, "select Term, Kind, Bucket, Items" + where + " for update");
         for (qsizetype k = 0; k < chunk.size(); ++k)
             q.bindText(QStringLiteral("t%1").arg(k), chunk[k]);
-        q.open();
+        q.openLatest();
         struct Row {
             QString term;
             int kind, block;
@@ -403,130 +405,132 @@ void IndexWriter::putAll(const QList<IndexedText>& given)
     }
     if (items.isEmpty())
         return;
-    Transaction transaction(m_db);
-    // What the index held of them: the terms to take out or change follow from it.
-    QHash<QPair<int, int>, Weights> before;
-    {
-        QStringList conditions;
-        QMap<int, QList<int>> byKind;
-        for (const IndexedText& it : items)
-            byKind[int(it.kind)] << it.id;
-        for (auto it = byKind.cbegin(); it != byKind.cend(); ++it)
-            conditions << QStringLiteral("(Kind = %1 and ItemID in (%2))").arg(it.key()).arg(keyList(it.value()));
-        Query q(m_db, "select Kind, ItemID, Title, uncompress(Tokens) as Tokens from search_entries where " +
-                          conditions.join(" or ") + " for update");
-        q.open();
-        for (; !q.eof(); q.next())
-            before.insert({int(q.integer("Kind")), int(q.integer("ItemID"))},
-                          weightsOf(q.text("Title"), QString::fromUtf8(q.value("Tokens").toByteArray())));
-    }
-    QList<Change> adds, drops;
-    // Records of things new to the index go into a row together: one per term and block.
-    QHash<RowKey, QByteArray> fresh;
-    QList<QString> streams;
-    for (const IndexedText& it : items) {
-        Weights now;
-        streams << analyse(it.title, it.text, now);
-        const auto old = before.constFind({int(it.kind), it.id});
-        if (old == before.cend()) {
+    runInTransaction(m_db, [&] {
+        // What the index held of them: the terms to take out or change follow from it.
+        QHash<QPair<int, int>, Weights> before;
+        {
+            QStringList conditions;
+            QMap<int, QList<int>> byKind;
+            for (const IndexedText& it : items)
+                byKind[int(it.kind)] << it.id;
+            for (auto it = byKind.cbegin(); it != byKind.cend(); ++it)
+                conditions << QStringLiteral("(Kind = %1 and ItemID in (%2))").arg(it.key()).arg(keyList(it.value()));
+            Query q(m_db, "select Kind, ItemID, Title, uncompress(Tokens) as Tokens from search_entries where " +
+                              conditions.join(" or ") + " for update");
+            q.openLatest();
+            for (; !q.eof(); q.next())
+                before.insert({int(q.integer("Kind")), int(q.integer("ItemID"))},
+                              weightsOf(q.text("Title"), QString::fromUtf8(q.value("Tokens").toByteArray())));
+        }
+        QList<Change> adds, drops;
+        // Records of things new to the index go into a row together: one per term and block.
+        QHash<RowKey, QByteArray> fresh;
+        QList<QString> streams;
+        for (const IndexedText& it : items) {
+            Weights now;
+            streams << analyse(it.title, it.text, now);
+            const auto old = before.constFind({int(it.kind), it.id});
+            if (old == before.cend()) {
+                for (auto w = now.cbegin(); w != now.cend(); ++w)
+                    appendRecord(fresh[{w.key(), int(it.kind), it.id / BlockSize}], it.id, w.value(), it.projectID);
+                continue;
+            }
             for (auto w = now.cbegin(); w != now.cend(); ++w)
-                appendRecord(fresh[{w.key(), int(it.kind), it.id / BlockSize}], it.id, w.value(), it.projectID);
-            continue;
+                if (old->value(w.key(), -1) != w.value())
+                    adds.append({w.key(), int(it.kind), it.id, encodeRecord(it.id, w.value(), it.projectID)});
+            for (auto w = old->cbegin(); w != old->cend(); ++w)
+                if (!now.contains(w.key()))
+                    drops.append({w.key(), int(it.kind), it.id, {}});
         }
-        for (auto w = now.cbegin(); w != now.cend(); ++w)
-            if (old->value(w.key(), -1) != w.value())
-                adds.append({w.key(), int(it.kind), it.id, encodeRecord(it.id, w.value(), it.projectID)});
-        for (auto w = old->cbegin(); w != old->cend(); ++w)
-            if (!now.contains(w.key()))
-                drops.append({w.key(), int(it.kind), it.id, {}});
-    }
-    for (auto f = fresh.cbegin(); f != fresh.cend(); ++f)
-        adds.append({f.key().term, f.key().kind, f.key().block * BlockSize, f.value()});
-    // In key order, so that two writers meet the rows they share in the same order.
-    auto order = [](const Change& a, const Change& b) {
-        if (const int c = a.term.compare(b.term))
-            return c < 0;
-        return std::make_tuple(a.kind, a.id / BlockSize, a.id) < std::make_tuple(b.kind, b.id / BlockSize, b.id);
-    };
-    std::sort(adds.begin(), adds.end(), order);
-    std::sort(drops.begin(), drops.end(), order);
-    dropRecords(m_db, drops);
-    mergeRecords(m_db, adds);
+        for (auto f = fresh.cbegin(); f != fresh.cend(); ++f)
+            adds.append({f.key().term, f.key().kind, f.key().block * BlockSize, f.value()});
+        // In key order, so that two writers meet the rows they share in the same order.
+        auto order = [](const Change& a, const Change& b) {
+            if (const int c = a.term.compare(b.term))
+                return c < 0;
+            return std::make_tuple(a.kind, a.id / BlockSize, a.id) < std::make_tuple(b.kind, b.id / BlockSize, b.id);
+        };
+        std::sort(adds.begin(), adds.end(), order);
+        std::sort(drops.begin(), drops.end(), order);
+        dropRecords(m_db, drops);
+        mergeRecords(m_db, adds);
 
-    // The entries, several per statement as far as their texts allow.
-    constexpr qint64 BytesPerStatement = 8000000;
-    for (qsizetype from = 0; from < items.size();) {
-        QStringList rows;
-        QList<qsizetype> in;
-        qint64 bytes = 0;
-        while (from < items.size() && (in.isEmpty() || bytes < BytesPerStatement)) {
-            const IndexedText& it = items[from];
-            rows << QStringLiteral("(%1, %2, %3, %4, :Title%5, %6, :Tokens%5, :Body%5)")
-                        .arg(int(it.kind))
-                        .arg(it.id)
-                        .arg(it.projectID)
-                        .arg(it.documentID)
-                        .arg(in.size())
-                        .arg(stampSource(it));
-            bytes += 3 * (streams[from].size() + (it.kind == Kind::Document ? it.text.size() : 0));
-            in << from++;
+        // The entries, several per statement as far as their texts allow.
+        constexpr qint64 BytesPerStatement = 8000000;
+        for (qsizetype from = 0; from < items.size();) {
+            QStringList rows;
+            QList<qsizetype> in;
+            qint64 bytes = 0;
+            while (from < items.size() && (in.isEmpty() || bytes < BytesPerStatement)) {
+                const IndexedText& it = items[from];
+                rows << QStringLiteral("(%1, %2, %3, %4, :Title%5, %6, :Tokens%5, :Body%5)")
+                            .arg(int(it.kind))
+                            .arg(it.id)
+                            .arg(it.projectID)
+                            .arg(it.documentID)
+                            .arg(in.size())
+                            .arg(stampSource(it));
+                bytes += 3 * (streams[from].size() + (it.kind == Kind::Document ? it.text.size() : 0));
+                in << from++;
+            }
+            Query q(m_db,
+                    "insert into search_entries (Kind, ItemID, ProjectID, DocumentID, Title, Stamp, Tokens, Body) "
+                    "values " +
+                        rows.join(", ") +
+                        " on duplicate key update ProjectID = values(ProjectID), DocumentID = values(DocumentID), "
+                        "Title = values(Title), Stamp = values(Stamp), Tokens = values(Tokens), Body = values(Body)");
+            // A null text would be bound as NULL.
+            auto text = [](const QString& s) { return s.isNull() ? QStringLiteral("") : s; };
+            for (qsizetype k = 0; k < in.size(); ++k) {
+                const IndexedText& it = items[in[k]];
+                q.bindText(QStringLiteral("Title%1").arg(k), text(it.title.left(255)));
+                q.bindBlob(QStringLiteral("Tokens%1").arg(k), compressed(streams[in[k]]));
+                // Messages keep their text in their own row; a document's body is kept for snippets.
+                q.bindBlob(QStringLiteral("Body%1").arg(k),
+                           compressed(it.kind == Kind::Document ? it.text : QString()));
+            }
+            q.exec();
         }
-        Query q(m_db, "insert into search_entries (Kind, ItemID, ProjectID, DocumentID, Title, Stamp, Tokens, Body) "
-                      "values " +
-                          rows.join(", ") +
-                          " on duplicate key update ProjectID = values(ProjectID), DocumentID = values(DocumentID), "
-                          "Title = values(Title), Stamp = values(Stamp), Tokens = values(Tokens), Body = values(Body)");
-        // A null text would be bound as NULL.
-        auto text = [](const QString& s) { return s.isNull() ? QStringLiteral("") : s; };
-        for (qsizetype k = 0; k < in.size(); ++k) {
-            const IndexedText& it = items[in[k]];
-            q.bindText(QStringLiteral("Title%1").arg(k), text(it.title.left(255)));
-            q.bindBlob(QStringLiteral("Tokens%1").arg(k), compressed(streams[in[k]]));
-            // Messages keep their text in their own row; a document's body is kept for snippets.
-            q.bindBlob(QStringLiteral("Body%1").arg(k), compressed(it.kind == Kind::Document ? it.text : QString()));
-        }
-        q.exec();
-    }
-    transaction.commit();
+    });
 }
 
 void IndexWriter::removeWhere(const QString& condition)
 {
-    Transaction transaction(m_db);
-    QList<QPair<int, int>> things;
-    {
-        Query q(m_db, "select Kind, ItemID from search_entries where " + condition + " for update");
-        q.open();
-        for (; !q.eof(); q.next())
-            things.append({int(q.integer("Kind")), int(q.integer("ItemID"))});
-    }
-    if (things.isEmpty())
-        return;
-    // Their terms come from their token streams, a few hundred things at a time (a project's
-    // streams together could take much memory).
-    constexpr qsizetype ThingsPerRead = 200;
-    for (qsizetype from = 0; from < things.size(); from += ThingsPerRead) {
-        QMap<int, QList<int>> byKind;
-        for (const auto& [kind, id] : things.mid(from, ThingsPerRead))
-            byKind[kind] << id;
-        QStringList conditions;
-        for (auto it = byKind.cbegin(); it != byKind.cend(); ++it)
-            conditions << QStringLiteral("(Kind = %1 and ItemID in (%2))").arg(it.key()).arg(keyList(it.value()));
-        QList<Change> drops;
-        Query q(m_db, "select Kind, ItemID, Title, uncompress(Tokens) as Tokens from search_entries where " +
-                          conditions.join(" or "));
-        q.open();
-        for (; !q.eof(); q.next()) {
-            const int kind = int(q.integer("Kind")), id = int(q.integer("ItemID"));
-            const Weights w = weightsOf(q.text("Title"), QString::fromUtf8(q.value("Tokens").toByteArray()));
-            for (auto it = w.cbegin(); it != w.cend(); ++it)
-                drops.append({it.key(), kind, id, {}});
+    runInTransaction(m_db, [&] {
+        QList<QPair<int, int>> things;
+        {
+            Query q(m_db, "select Kind, ItemID from search_entries where " + condition + " for update");
+            q.openLatest();
+            for (; !q.eof(); q.next())
+                things.append({int(q.integer("Kind")), int(q.integer("ItemID"))});
         }
-        q.close();
-        dropRecords(m_db, drops);
-    }
-    Query(m_db, "delete from search_entries where " + condition).exec();
-    transaction.commit();
+        if (things.isEmpty())
+            return;
+        // Their terms come from their token streams, a few hundred things at a time (a project's
+        // streams together could take much memory).
+        constexpr qsizetype ThingsPerRead = 200;
+        for (qsizetype from = 0; from < things.size(); from += ThingsPerRead) {
+            QMap<int, QList<int>> byKind;
+            for (const auto& [kind, id] : things.mid(from, ThingsPerRead))
+                byKind[kind] << id;
+            QStringList conditions;
+            for (auto it = byKind.cbegin(); it != byKind.cend(); ++it)
+                conditions << QStringLiteral("(Kind = %1 and ItemID in (%2))").arg(it.key()).arg(keyList(it.value()));
+            QList<Change> drops;
+            Query q(m_db, "select Kind, ItemID, Title, uncompress(Tokens) as Tokens from search_entries where " +
+                              conditions.join(" or "));
+            q.open();
+            for (; !q.eof(); q.next()) {
+                const int kind = int(q.integer("Kind")), id = int(q.integer("ItemID"));
+                const Weights w = weightsOf(q.text("Title"), QString::fromUtf8(q.value("Tokens").toByteArray()));
+                for (auto it = w.cbegin(); it != w.cend(); ++it)
+                    drops.append({it.key(), kind, id, {}});
+            }
+            q.close();
+            dropRecords(m_db, drops);
+        }
+        Query(m_db, "delete from search_entries where " + condition).exec();
+    });
 }
 
 void IndexWriter::documentSaved(int documentID, int projectID, const QString& topic, const QByteArray* body)
@@ -556,8 +560,7 @@ void IndexWriter::documentSaved(int documentID, int projectID, const QString& to
     put(item);
 }
 
-void IndexWriter::messagePosted(int msgID, int projectID, int documentID, const QString& subject,
-                                const QString& text)
+void IndexWriter::messagePosted(int msgID, int projectID, int documentID, const QString& subject, const QString& text)
 {
     put({Kind::Message, msgID, projectID, documentID, subject, text});
 }
@@ -594,16 +597,18 @@ void IndexWriter::documentsDeleted(const QList<int>& documentIDs)
 
 void IndexWriter::categoryDeleted(int catagoryID, const QList<int>& documentIDs)
 {
-    Transaction transaction(m_db);
-    removeWhere(QStringLiteral("Kind = 3 and ItemID = %1").arg(catagoryID));
-    documentsDeleted(documentIDs);
-    transaction.commit();
+    runInTransaction(m_db, [&] {
+        removeWhere(QStringLiteral("Kind = 3 and ItemID = %1").arg(catagoryID));
+        documentsDeleted(documentIDs);
+    });
 }
 
 void IndexWriter::remove(Kind kind, const QList<int>& ids)
 {
     for (qsizetype from = 0; from < ids.size(); from += RowsPerStatement)
-        removeWhere(QStringLiteral("Kind = %1 and ItemID in (%2)").arg(int(kind)).arg(keyList(ids.mid(from, RowsPerStatement))));
+        removeWhere(QStringLiteral("Kind = %1 and ItemID in (%2)")
+                        .arg(int(kind))
+                        .arg(keyList(ids.mid(from, RowsPerStatement))));
 }
 
 void IndexWriter::projectDeleted(int projectID)

@@ -46,6 +46,7 @@ private slots:
     void droppedConnectionReopensOnNextStatement();
     void refusedCommitReplaysTheWholeTransaction_data();
     void refusedCommitReplaysTheWholeTransaction();
+    void lockWaitAfterTheReplayWindowIsReported();
     void singleServerReadsLatestAsItIs();
     void serverStoppedAndStartedAgain_data();
     void serverStoppedAndStartedAgain();
@@ -321,6 +322,36 @@ void TestDb::refusedCommitReplaysTheWholeTransaction()
              stored ? QString("ONE,TWO") : QString());
     if (stored)
         QCOMPARE(t.scalar("select LogID from activity_log where Note = 'TWO'").toInt(), key);
+}
+
+// A real lock wait: the server's error, and no run after the replay window, however many replays
+// were left.
+void TestDb::lockWaitAfterTheReplayWindowIsReported()
+{
+    TestDatabase t;
+    Database d("lockwait");
+    d.setTiming({.connectSeconds = 30, .readWriteSeconds = 60, .retrySeconds = 30, .replayWindowSeconds = 1});
+    openOn(d, t);
+    Query(d, "set session innodb_lock_wait_timeout = 1").exec();
+    QSqlDatabase holder = t.connection();
+    QSqlQuery hold(holder);
+    QVERIFY(hold.exec("start transaction"));
+    QVERIFY(hold.exec("select * from users where UserName = 'ADMIN' for update"));
+    int runs = 0;
+    int code = 0;
+    try {
+        runInTransaction(d, [&] {
+            ++runs;
+            Query(d, "update users set FirstName = 'Waited' where UserName = 'ADMIN'").exec();
+        });
+    }
+    catch (const DatabaseError& e) {
+        code = e.code();
+    }
+    QVERIFY(hold.exec("rollback"));
+    QCOMPARE(code, 1205);
+    QCOMPARE(runs, 1);
+    QCOMPARE(t.scalar("select count(*) from users where FirstName = 'Waited'").toInt(), 0);
 }
 
 void TestDb::singleServerReadsLatestAsItIs()
