@@ -566,8 +566,9 @@ int main(int argc, char** argv)
     line("read", one.readMs, three.readMs, "ms");
     line("read waiting for the cluster's commits", one.latestReadMs, three.latestReadMs, "ms");
 
-    // The program's own timing; a frozen node in use holds the statement until the read timeout, so
-    // that case runs with the program's timing and with shorter timeouts.
+    // The program's own timing, and shorter timeouts. A frozen node in use holds the statement until a
+    // check of the node with a fresh connection has waited the connect timeout; the read timeout
+    // does not count any more, but stays in the line to show that.
     const Database::Timing usual;
     const Failover killed = failover(cluster.dir(), false, usual);
     out << QString("failover after kill: %1 ms (%2 error box)\n").arg(killed.ms, 0, 'f', 0).arg(killed.errors);
