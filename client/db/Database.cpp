@@ -138,8 +138,8 @@ bool Database::connectFrom(int first, QString* error, int* code)
         m_cluster = false;
         QString why;
         if (m_db.open()) {
-            m_watchdog->setServer({m_db.hostName(), m_port, m_user, m_password, m_timing.connectSeconds,
-                                   m_timing.hangCheckMilliseconds});
+            m_watchdog->setServer(
+                {m_db.hostName(), m_port, m_user, m_password, m_timing.connectSeconds, m_timing.hangCheckMilliseconds});
             // A single server is taken as it is, without the extra statement.
             if (m_nodes.size() < 2 || probeNode(&why)) {
                 const bool changed = index != m_current || !m_opened;

@@ -121,8 +121,9 @@ public:
     // another client's write at that moment makes the conflict that a cluster refuses.
     void beforeNextCommit(std::function<void()> hook) { m_beforeNextCommit = std::move(hook); }
 
-    // Held around each statement sent on the connection: when its server stops answering meanwhile,
-    // the statement fails as a drop within the connect timeout rather than the read timeout.
+    // Held around each statement sent on the connection (one at a time, never nested): when its server
+    // stops answering meanwhile, the statement fails as a drop within the connect timeout rather than
+    // the read timeout.
     class Watch {
     public:
         explicit Watch(Database& db);

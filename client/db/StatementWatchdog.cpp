@@ -4,13 +4,13 @@
 #include <QSqlDriver>
 #include <QVariant>
 
-#include <mysql.h>
-
+// The socket headers first: the client library's header needs them on Windows.
 #ifdef _WIN32
 #include <winsock2.h>
 #else
 #include <sys/socket.h>
 #endif
+#include <mysql.h>
 
 namespace {
 // The client library's errors for a server that could not be reached or stopped answering. Any other
@@ -55,7 +55,8 @@ void StatementWatchdog::begin(const QSqlDatabase& connection)
     const QVariant handle = driver ? driver->handle() : QVariant();
     // The driver's handle is the client library's connection; its type is named after the typedef
     // or after the struct, depending on how the driver registered it.
-    if (!handle.isValid() || (qstrcmp(handle.typeName(), "MYSQL*") != 0 && qstrcmp(handle.typeName(), "st_mysql*") != 0))
+    if (!handle.isValid() ||
+        (qstrcmp(handle.typeName(), "MYSQL*") != 0 && qstrcmp(handle.typeName(), "st_mysql*") != 0))
         return;
     MYSQL* mysql = *static_cast<MYSQL* const*>(handle.constData());
     if (!mysql)

@@ -16,7 +16,6 @@
 // wake-up of the thread.
 
 #include <QString>
-
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
