@@ -4,7 +4,8 @@
 //  - selecting a 20 KB document;
 // then, on the cluster only:
 //  - the time from the death of the node in use (killed, then frozen) to the next successful save;
-//  - 8 clients, as processes of their own, on the 3 nodes saving 20 shared documents 50 times each:
+//  - 8 clients, as processes of their own, on the 3 nodes saving 20 shared documents 50 times each
+//    (1,000 saves in all):
 //    the conflicts replayed, and the saves lost (a save that reported success and whose body is
 //    neither the current one nor in History under its author).
 //
@@ -48,7 +49,8 @@ constexpr int Runs = 7;
 constexpr int Saves = 10;
 constexpr int Workers = 8;
 constexpr int SharedDocuments = 20;
-constexpr int SavesPerWorker = 50;
+// Each shared document is saved 50 times in all: 1,000 saves.
+constexpr int SavesPerWorker = SharedDocuments * 50 / Workers;
 
 QString script(const QString& name)
 {
