@@ -4,7 +4,8 @@
 //  - selecting a 20 KB document;
 // then, on the cluster only:
 //  - the time from the death of the node in use (killed, then frozen) to the next successful save;
-//  - 8 clients, as processes of their own, on the 3 nodes saving 20 shared documents 50 times each:
+//  - 8 clients, as processes of their own, on the 3 nodes saving 20 shared documents 50 times each
+//    (1,000 saves in all):
 //    the conflicts replayed, and the saves lost (a save that reported success and whose body is
 //    neither the current one nor in History under its author).
 //
@@ -48,7 +49,8 @@ constexpr int Runs = 7;
 constexpr int Saves = 10;
 constexpr int Workers = 8;
 constexpr int SharedDocuments = 20;
-constexpr int SavesPerWorker = 50;
+// Each shared document is saved 50 times in all: 1,000 saves.
+constexpr int SavesPerWorker = SharedDocuments * 50 / Workers;
 
 QString script(const QString& name)
 {
@@ -566,8 +568,9 @@ int main(int argc, char** argv)
     line("read", one.readMs, three.readMs, "ms");
     line("read waiting for the cluster's commits", one.latestReadMs, three.latestReadMs, "ms");
 
-    // The program's own timing; a frozen node in use holds the statement until the read timeout, so
-    // that case runs with the program's timing and with shorter timeouts.
+    // The program's own timing, and shorter timeouts. A frozen node in use holds the statement until a
+    // check of the node with a fresh connection has waited the connect timeout; the read timeout
+    // does not count any more, but stays in the line to show that.
     const Database::Timing usual;
     const Failover killed = failover(cluster.dir(), false, usual);
     out << QString("failover after kill: %1 ms (%2 error box)\n").arg(killed.ms, 0, 'f', 0).arg(killed.errors);

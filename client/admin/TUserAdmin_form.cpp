@@ -128,6 +128,7 @@ void TUserAdmin_form::openQuery()
     HourglassCursor hourglass;
     Database& db = w.Vellumark->mySQLDatabase1;
     db.ensureConnected();
+    const Database::Watch watch(db);
     mySQLQuery1->setQuery(UserListSql, db.handle());
     const QSqlError e = mySQLQuery1->lastError();
     if (e.isValid()) {

@@ -1,6 +1,7 @@
 #include "db/Database.h"
 
 #include "db/Errors.h"
+#include "db/StatementWatchdog.h"
 
 #include <QRandomGenerator>
 #include <QSqlError>
@@ -27,7 +28,7 @@ QString sqlErrorText(const QSqlError& e)
     return text.isEmpty() ? e.text() : text;
 }
 
-Database::Database(const QString& name)
+Database::Database(const QString& name) : m_watchdog(std::make_unique<StatementWatchdog>())
 {
     m_name = name;
     for (int n = 2; QSqlDatabase::contains(m_name); ++n) // several clients in one test process
@@ -39,6 +40,7 @@ Database::Database(const QString& name)
 
 Database::~Database()
 {
+    m_watchdog.reset();
     m_db.close();
     m_db = QSqlDatabase();
     QSqlDatabase::removeDatabase(m_name);
@@ -136,6 +138,8 @@ bool Database::connectFrom(int first, QString* error, int* code)
         m_cluster = false;
         QString why;
         if (m_db.open()) {
+            m_watchdog->setServer(
+                {m_db.hostName(), m_port, m_user, m_password, m_timing.connectSeconds, m_timing.hangCheckMilliseconds});
             // A single server is taken as it is, without the extra statement.
             if (m_nodes.size() < 2 || probeNode(&why)) {
                 const bool changed = index != m_current || !m_opened;
@@ -166,6 +170,7 @@ bool Database::connectFrom(int first, QString* error, int* code)
 bool Database::probeNode(QString* why)
 {
     QSqlQuery q(m_db);
+    const Watch watch(*this);
     if (!q.exec("show status where Variable_name in ('wsrep_ready', 'wsrep_cluster_size')")) {
         *why = sqlErrorText(q.lastError());
         noteError(q.lastError().nativeErrorCode().toInt());
@@ -276,6 +281,7 @@ void Database::noteError(int nativeCode)
 void Database::beginTransaction()
 {
     ensureConnected();
+    const Watch watch(*this);
     if (!m_db.transaction()) {
         const QSqlError e = m_db.lastError();
         noteError(e.nativeErrorCode().toInt());
@@ -295,7 +301,12 @@ void Database::commit()
         rollback();
         throw DatabaseError(m_failCommitError, m_failCommitCode);
     }
-    if (m_lost || !m_db.commit()) {
+    bool committed = false;
+    if (!m_lost) {
+        const Watch watch(*this);
+        committed = m_db.commit();
+    }
+    if (!committed) {
         const QSqlError e = m_db.lastError();
         noteError(e.nativeErrorCode().toInt());
         rollback();
@@ -312,6 +323,28 @@ void Database::rollback()
     if (!m_inTransaction)
         return;
     m_inTransaction = false;
-    if (!m_lost && m_db.isOpen())
+    if (!m_lost && m_db.isOpen()) {
+        const Watch watch(*this);
         m_db.rollback();
+    }
+}
+
+Database::Watch::Watch(Database& db) : m_watchdog(*db.m_watchdog)
+{
+    m_watchdog.begin(db.m_db);
+}
+
+Database::Watch::~Watch()
+{
+    m_watchdog.end();
+}
+
+int Database::hangChecks() const
+{
+    return m_watchdog->checks();
+}
+
+int Database::hangsCut() const
+{
+    return m_watchdog->cuts();
 }

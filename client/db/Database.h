@@ -8,7 +8,8 @@
 //
 // A connection that the server dropped is opened again before the next statement; the statement
 // that met the dropped connection still reports its error. Everything runs on the window's thread,
-// so an unreachable server must not keep it waiting: a peer that stopped answering is given up
+// so an unreachable server must not keep it waiting: a statement whose server stopped answering is
+// given up within the connect timeout (StatementWatchdog.h), one that met a silent peer otherwise
 // after the read/write timeout, and after a reopening that waited and failed the statements fail at
 // once with its error until retryConnection() (the presence tick) allows the next attempt, at most
 // one per retry interval. A reopening refused at once (the server is stopped) cost no wait, so the
@@ -21,6 +22,9 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <functional>
+#include <memory>
+
+class StatementWatchdog;
 
 class Database {
 public:
@@ -50,6 +54,9 @@ public:
         // No replay of a refused transaction starts once its runs have taken this long: a lock wait
         // lasts the server's whole timeout (50 s) each time.
         int replayWindowSeconds = 60;
+        // A statement that has waited this long has its server checked with a fresh connection, and
+        // again each time this long after the server answered; 0 never checks.
+        int hangCheckMilliseconds = 500;
     };
     // Takes effect when the connection is next opened.
     void setTiming(const Timing& timing) { m_timing = timing; }
@@ -114,6 +121,23 @@ public:
     // another client's write at that moment makes the conflict that a cluster refuses.
     void beforeNextCommit(std::function<void()> hook) { m_beforeNextCommit = std::move(hook); }
 
+    // Held around each statement sent on the connection (one at a time, never nested): when its server
+    // stops answering meanwhile, the statement fails as a drop within the connect timeout rather than
+    // the read timeout.
+    class Watch {
+    public:
+        explicit Watch(Database& db);
+        ~Watch();
+        Watch(const Watch&) = delete;
+        Watch& operator=(const Watch&) = delete;
+
+    private:
+        StatementWatchdog& m_watchdog;
+    };
+    // Checks of a waiting statement's server, and statements given up because it did not answer.
+    int hangChecks() const;
+    int hangsCut() const;
+
     QSqlDatabase& handle() { return m_db; }
     QString connectionName() const { return m_name; }
 
@@ -130,6 +154,7 @@ private:
     bool probeNode(QString* why);
 
     QString m_name;
+    std::unique_ptr<StatementWatchdog> m_watchdog;
     QSqlDatabase m_db;
     QString m_server, m_host, m_database, m_user, m_password;
     int m_port = DefaultPort;

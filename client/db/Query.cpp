@@ -136,6 +136,7 @@ void Query::run(bool wantRows, bool latest)
     // For this statement only: the rest of the session reads without waiting.
     const QString sql = latest && m_db.isCluster() ? "SET STATEMENT wsrep_sync_wait = 1 FOR " + m_sql : m_sql;
     QSqlQuery q(m_db.handle());
+    const Database::Watch watch(m_db);
     q.setForwardOnly(true);
     bool ok;
     if (used.isEmpty()) {

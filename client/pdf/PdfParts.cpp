@@ -7,12 +7,13 @@
 
 #include <QBuffer>
 #include <QTextDocument>
+#include <QThread>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <exception>
 #include <mutex>
-#include <thread>
+#include <memory>
 
 namespace PdfParts {
 
@@ -112,7 +113,12 @@ class Threads {
 public:
     explicit Threads(Shared& shared) : m_shared(shared) {}
     ~Threads() { stopAndJoin(); }
-    void start(std::function<void()> f) { m_threads.emplace_back(std::move(f)); }
+    // QThreads, not bare threads: the text layout starts timers, which need the thread's event dispatcher.
+    void start(std::function<void()> f)
+    {
+        m_threads.emplace_back(QThread::create(std::move(f)));
+        m_threads.back()->start();
+    }
     void stopAndJoin()
     {
         {
@@ -120,14 +126,13 @@ public:
             m_shared.stop = m_shared.stop || m_shared.finished < int(m_threads.size());
         }
         m_shared.changed.notify_all();
-        for (std::thread& t : m_threads)
-            if (t.joinable())
-                t.join();
+        for (const std::unique_ptr<QThread>& t : m_threads)
+            t->wait();
     }
 
 private:
     Shared& m_shared;
-    std::vector<std::thread> m_threads;
+    std::vector<std::unique_ptr<QThread>> m_threads;
 };
 } // namespace
 

@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -139,20 +140,50 @@ private slots:
 void TestCluster::hungNodeIsPassedOver()
 {
     DocumentSite s(false);
+    const int doc = s.data.document(s.chapters, 2, "Minutes");
+    s.storeBody(doc, bodyWithText("First"));
+    const QString list = node(3) + "," + node(1) + "," + node(2);
+    // A read may wait far longer than a connect: only the check of the node can end it sooner. Writes
+    // on the other nodes wait while they find out that node 3 is gone.
+    const Database::Timing timing{.connectSeconds = 2, .readWriteSeconds = 120, .retrySeconds = 0};
+    s.f.start();
+    s.f.writeSettings({}, list);
+    TVellumark* m = s.f.main();
+    m->mySQLDatabase1.setTiming(timing);
+    QVERIFY(DocumentSite::openProject(*s.f.windows, "ADMIN"));
+    QCOMPARE(m->mySQLDatabase1.node(), node(3));
+    DocumentSite::select(m, "Minutes");
+    typeInto(m->RichEdit1, " one");
+
+    // Node 3, the one in use, freezes: it accepts connections and bytes and never answers.
     const int pid = nodePid(3);
     QVERIFY(pid > 0);
-    // Node 3 accepts connections and never answers, as a machine that froze.
     QCOMPARE(::kill(pid, SIGSTOP), 0);
     const auto resume = qScopeGuard([pid] { ::kill(pid, SIGCONT); });
+    QElapsedTimer waited;
+    waited.start();
+    m->Save1->trigger();
+    QVERIFY2(waited.elapsed() < timing.readWriteSeconds * 1000, qPrintable(QString::number(waited.elapsed())));
+    const QStringList errors = s.f.dialogs.takeErrors();
+    QCOMPARE(errors.size(), 1); // the drop, once
+    QVERIFY2(errors[0].endsWith(SafeLine), qPrintable(errors[0]));
+    QVERIFY(m->RichEdit1->isModified());
 
-    s.f.start();
-    s.f.writeSettings({}, node(3) + "," + node(1) + "," + node(2));
-    TVellumark* m = s.f.main();
-    // Writes wait while the other nodes find out that node 3 is gone: only the connect is short.
-    m->mySQLDatabase1.setTiming({.connectSeconds = 2, .readWriteSeconds = 60, .retrySeconds = 0});
-    QVERIFY(DocumentSite::openProject(*s.f.windows, "ADMIN"));
+    // The next try lands on the next node of the list, with every word.
+    m->Save1->trigger();
+    QCOMPARE(s.f.dialogs.errors, QStringList());
     QCOMPARE(m->mySQLDatabase1.node(), node(1));
     QCOMPARE(m->StatusPanel1->toolTip(), "Database server: " + node(1));
+    QVERIFY(!m->RichEdit1->isModified());
+    const QString body = "select o.Document from req_objects o where o.RequirementID = " + QString::number(doc);
+    for (int n : {1, 2})
+        QCOMPARE(texts(NodeConnection(n, s.f.db.name()).bytes(body)), QStringList{"First one"});
+
+    // A user who logs in while the frozen node is first in the list is passed over it.
+    const std::unique_ptr<AppWindows> other = s.f.startAnother();
+    other->Vellumark->mySQLDatabase1.setTiming(timing);
+    QVERIFY(DocumentSite::openProject(*other, "ADMIN"));
+    QCOMPARE(other->Vellumark->mySQLDatabase1.node(), node(1));
 
     // A thawed node finds its way back by itself, but on a loaded machine that took over four
     // minutes: the node is restarted instead, which waits until it has caught up.

@@ -1,4 +1,5 @@
 // The connection and the statement pattern against a real server, and the prepared database.
+#include "Relay.h"
 #include "TestServer.h"
 #include "db/Database.h"
 #include "db/Errors.h"
@@ -55,6 +56,8 @@ private slots:
     void settingsChangeRefusedWhileOpen();
     void localhostMeansTcp();
     void silentServerTimesOut();
+    void slowStatementIsNotCutOff();
+    void frozenServerIsGivenUpWithinTheConnectTimeout();
 };
 
 void TestDb::placeholdersFound_data()
@@ -528,6 +531,55 @@ void TestDb::silentServerTimesOut()
     QVERIFY_THROWS_EXCEPTION(DatabaseError, d.open());
     QVERIFY(timer.elapsed() < 20000);
     QVERIFY(!d.isOpen());
+}
+
+void TestDb::slowStatementIsNotCutOff()
+{
+    TestDatabase t;
+    Database d("slow");
+    d.setTiming({.hangCheckMilliseconds = 500});
+    openOn(d, t);
+    Query q(d, "select sleep(2) as interrupted");
+    q.open();
+    QCOMPARE(q.integer("interrupted"), 0);
+    // The server was checked while the statement waited, answered, and the statement ran on.
+    QVERIFY(d.hangChecks() > 0);
+    QCOMPARE(d.hangsCut(), 0);
+}
+
+void TestDb::frozenServerIsGivenUpWithinTheConnectTimeout()
+{
+    TestDatabase t;
+    Relay relay(t.server().host, t.server().port);
+    Database d("frozen");
+    // A read may wait far longer than a connect: only the check of the server ends the wait sooner.
+    const Database::Timing timing{.connectSeconds = 2, .readWriteSeconds = 120, .retrySeconds = 0};
+    d.setTiming(timing);
+    d.setHostName(relay.address());
+    d.setDatabaseName(t.name());
+    d.setUserName(t.server().user);
+    d.setPassword(t.server().password);
+    d.open();
+    Query q(d, "select count(*) as n from users");
+    q.open();
+
+    relay.freeze(); // accepts connections and bytes, and never answers
+    QElapsedTimer waited;
+    waited.start();
+    int code = 0;
+    try {
+        q.open();
+    }
+    catch (const DatabaseError& e) {
+        code = e.code();
+    }
+    QVERIFY2(waited.elapsed() < timing.readWriteSeconds * 1000, qPrintable(QString::number(waited.elapsed())));
+    QCOMPARE(code, 2013); // a drop, which reopens the connection next time
+    QCOMPARE(d.hangsCut(), 1);
+
+    relay.resume();
+    q.open();
+    QCOMPARE(q.integer("n"), 1);
 }
 
 QTEST_GUILESS_MAIN(TestDb)
