@@ -51,20 +51,21 @@ QList<TableDefinition> indexTables()
 
 void ensureIndexTables(Database& db)
 {
-    // The tables there, and whether the entries have the column the present layout added last.
+    // The tables there, and whether the entries have the column the present layout added last:
+    // entries without it were written by an older program.
     QSet<QString> present;
-    bool older = false;
+    bool versioned = false;
     {
-        Query q(db, "select lower(t.table_name) as Name, exists (select 1 from information_schema.columns c where "
-                    "c.table_schema = t.table_schema and c.table_name = t.table_name and lower(c.column_name) = "
-                    "'version') as Current from information_schema.tables t where t.table_schema = database() and "
-                    "lower(t.table_name) like 'search\\_%'");
+        Query q(db, "select lower(table_name) as Name from information_schema.tables where table_schema = database() "
+                    "and lower(table_name) like 'search\\_%' union all select 'search_entries.version' from "
+                    "information_schema.columns where table_schema = database() and lower(table_name) = "
+                    "'search_entries' and lower(column_name) = 'version'");
         q.open();
-        for (; !q.eof(); q.next()) {
+        for (; !q.eof(); q.next())
             present.insert(q.text("Name"));
-            older = older || (q.text("Name") == QLatin1String("search_entries") && q.integer("Current") == 0);
-        }
+        versioned = present.contains(QStringLiteral("search_entries.version"));
     }
+    const bool older = present.contains(QStringLiteral("search_entries")) && !versioned;
     if (older) {
         // What an older layout holds is rebuilt from the rows, as for a new install.
         for (const TableDefinition& table : indexTables())
