@@ -170,6 +170,7 @@ CREATE TABLE open_documents (
 -- thing (Kind 1 document, 2 message, 3 category, 4 project): its title, the compressed token stream
 -- that phrases are checked in and, for a document, its compressed plain text for snippets. Stamp is
 -- the document's `modified` when it was indexed, so a document changed by other tools shows as behind.
+-- Version is new at every write: a workstation that wrote the entry knows whether it still holds that.
 CREATE TABLE search_entries (
   Kind       TINYINT      NOT NULL,
   ItemID     INT          NOT NULL,
@@ -177,6 +178,7 @@ CREATE TABLE search_entries (
   DocumentID INT          NOT NULL DEFAULT 0,
   Title      VARCHAR(255) NOT NULL DEFAULT '',
   Stamp      DATETIME     NOT NULL DEFAULT CURRENT_TIMESTAMP,
+  Version    BIGINT       NOT NULL DEFAULT 0,
   Tokens     MEDIUMBLOB   NOT NULL DEFAULT (''),
   Body       MEDIUMBLOB   NOT NULL DEFAULT (''),
   PRIMARY KEY (Kind, ItemID),
@@ -186,10 +188,12 @@ CREATE TABLE search_entries (
 
 -- For each term, the things that contain it, per block of 1,024 keys: Items holds a seven-byte record
 -- per thing of the block (its place in the block, how often and whether in its title, its project).
+-- Terms that begin with a space name the slots of word pairs: three-byte records (the thing and a
+-- hash of the pair), up to eight per thing.
 CREATE TABLE search_postings (
   Term   VARCHAR(60)    CHARACTER SET utf8mb4 COLLATE utf8mb4_bin NOT NULL,
   Kind   TINYINT        NOT NULL,
   Bucket INT            NOT NULL,
-  Items  VARBINARY(7200) NOT NULL DEFAULT '',
+  Items  VARBINARY(24576) NOT NULL DEFAULT '',
   PRIMARY KEY (Term, Kind, Bucket)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;

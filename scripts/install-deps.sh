@@ -3,7 +3,7 @@
 #   install-deps.sh run|cluster|test
 set -euo pipefail
 build=(cmake g++ make pkg-config qt6-base-dev libqt6sql6-mysql libmariadb-dev libgl-dev libsodium-dev libqpdf-dev
-       mariadb-server-core mariadb-client fonts-liberation)
+       zlib1g-dev mariadb-server-core mariadb-client fonts-liberation)
 # A local three-node cluster: the replication library, and the full copy a joining node needs (its
 # scripts come with mariadb-server; the cluster's nodes are our own processes, not that package's service).
 cluster=(galera-4 mariadb-server mariadb-backup socat)

@@ -6,12 +6,17 @@
 #include "documents/DocumentStore.h"
 #include "richview/Body.h"
 #include "richview/BodyFormat.h"
+#include "search/Compression.h"
+#include "search/TextTerms.h"
 #include "search/Tokenizer.h"
 
 #include <QHash>
 #include <QMap>
+#include <QRandomGenerator>
 #include <QSet>
 #include <algorithm>
+#include <list>
+#include <optional>
 
 namespace Search {
 
@@ -26,6 +31,7 @@ QList<TableDefinition> indexTables()
                         "  DocumentID INT          NOT NULL DEFAULT 0,\n"
                         "  Title      VARCHAR(255) NOT NULL DEFAULT '',\n"
                         "  Stamp      DATETIME     NOT NULL DEFAULT CURRENT_TIMESTAMP,\n"
+                        "  Version    BIGINT       NOT NULL DEFAULT 0,\n"
                         "  Tokens     MEDIUMBLOB   NOT NULL DEFAULT (''),\n"
                         "  Body       MEDIUMBLOB   NOT NULL DEFAULT (''),\n"
                         "  PRIMARY KEY (Kind, ItemID),\n"
@@ -37,7 +43,7 @@ QList<TableDefinition> indexTables()
                         "  Term   VARCHAR(60)    CHARACTER SET utf8mb4 COLLATE utf8mb4_bin NOT NULL,\n"
                         "  Kind   TINYINT        NOT NULL,\n"
                         "  Bucket INT            NOT NULL,\n"
-                        "  Items  VARBINARY(7200) NOT NULL DEFAULT '',\n"
+                        "  Items  VARBINARY(24576) NOT NULL DEFAULT '',\n"
                         "  PRIMARY KEY (Term, Kind, Bucket)\n"
                         ") ENGINE=InnoDB DEFAULT CHARSET=utf8mb4")},
     };
@@ -45,13 +51,26 @@ QList<TableDefinition> indexTables()
 
 void ensureIndexTables(Database& db)
 {
+    // The tables there, and whether the entries have the column the present layout added last:
+    // entries without it were written by an older program.
     QSet<QString> present;
+    bool versioned = false;
     {
         Query q(db, "select lower(table_name) as Name from information_schema.tables where table_schema = database() "
-                    "and lower(table_name) like 'search\\_%'");
+                    "and lower(table_name) like 'search\\_%' union all select 'search_entries.version' from "
+                    "information_schema.columns where table_schema = database() and lower(table_name) = "
+                    "'search_entries' and lower(column_name) = 'version'");
         q.open();
         for (; !q.eof(); q.next())
             present.insert(q.text("Name"));
+        versioned = present.contains(QStringLiteral("search_entries.version"));
+    }
+    const bool older = present.contains(QStringLiteral("search_entries")) && !versioned;
+    if (older) {
+        // What an older layout holds is rebuilt from the rows, as for a new install.
+        for (const TableDefinition& table : indexTables())
+            Query(db, "drop table if exists " + table.name).exec();
+        present.clear();
     }
     constexpr int TableExists = 1050; // another workstation logging in just made it
     for (const TableDefinition& table : indexTables()) {
@@ -66,70 +85,6 @@ void ensureIndexTables(Database& db)
                 throw;
         }
     }
-}
-
-// A record: the thing's place in its block (the low seven bits with the high bit set, the only bytes
-// with it set, so a record starts there and is found again by its first two bytes alone; then the
-// eighth bit), the weight, and the project in seven-bit groups.
-QByteArray recordKey(int id)
-{
-    const int offset = id % BlockSize;
-    QByteArray k(RecordKeySize, '\0');
-    k[0] = char(0x80 | (offset & 0x7F));
-    k[1] = char(offset >> 7);
-    return k;
-}
-
-QByteArray encodeRecord(int id, int weight, int projectID)
-{
-    QByteArray r;
-    appendRecord(r, id, weight, projectID);
-    return r;
-}
-
-void appendRecord(QByteArray& to, int id, int weight, int projectID)
-{
-    const int offset = id % BlockSize;
-    const char r[RecordSize] = {char(0x80 | (offset & 0x7F)),  char(offset >> 7),
-                                char(weight & 0x7F),           char(projectID & 0x7F),
-                                char((projectID >> 7) & 0x7F), char((projectID >> 14) & 0x7F),
-                                char((projectID >> 21) & 0x7F)};
-    to.append(r, RecordSize);
-}
-
-QList<Posting> decodeRecords(Kind kind, int block, const QByteArray& items)
-{
-    QList<Posting> out;
-    const auto* b = reinterpret_cast<const unsigned char*>(items.constData());
-    const qsizetype n = items.size();
-    for (qsizetype i = 0; i < n;) {
-        if (!(b[i] & 0x80) || i + RecordSize > n) {
-            ++i;
-            continue;
-        }
-        bool whole = true;
-        for (int k = 1; k < RecordSize; ++k)
-            whole = whole && !(b[i + k] & 0x80);
-        if (!whole) {
-            ++i;
-            continue;
-        }
-        Posting p;
-        p.kind = kind;
-        p.id = block * BlockSize + ((b[i] & 0x7F) | (b[i + 1] << 7));
-        p.count = b[i + 2] & 0x3F;
-        p.inTitle = b[i + 2] & 0x40;
-        for (int k = 0; k < 4; ++k)
-            p.projectID |= int(b[i + 3 + k]) << (7 * k);
-        out << p;
-        i += RecordSize;
-    }
-    return out;
-}
-
-int postingWeight(int count, bool inTitle)
-{
-    return std::min(count, 63) | (inTitle ? 0x40 : 0);
 }
 
 QString bodyText(const Body& body)
@@ -150,56 +105,6 @@ QString bodyText(const Body& body)
 }
 
 namespace {
-
-using Weights = QHash<QString, int>;
-
-// The weights of a thing's terms, from its title and its token stream (title first).
-Weights weightsOf(const QString& title, const QString& stream)
-{
-    QHash<QString, int> counts;
-    QSet<QString> inTitle;
-    for (const Piece& p : pieces(title))
-        for (const QString& t : indexTerms(p))
-            inTitle.insert(t);
-    for (const Piece& p : streamPieces(stream)) {
-        if (!p.cjk) {
-            ++counts[p.text];
-            continue;
-        }
-        for (const QString& t : indexTerms(p))
-            ++counts[t];
-    }
-    Weights out;
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
-        out.insert(it.key(), postingWeight(it.value(), inTitle.contains(it.key())));
-    return out;
-}
-
-// A thing's token stream and its terms' weights, in one pass over its text.
-QString analyse(const QString& title, const QString& text, Weights& weights)
-{
-    QHash<QString, int> counts;
-    QSet<QString> inTitle;
-    auto count = [&](const Piece& p) {
-        if (!p.cjk) {
-            ++counts[p.text];
-            return;
-        }
-        for (const QString& t : indexTerms(p))
-            ++counts[t];
-    };
-    const QString head = tokenStream(title, [&](const Piece& p) {
-        count(p);
-        for (const QString& t : indexTerms(p))
-            inTitle.insert(t);
-    });
-    const QString rest = tokenStream(text, count);
-    weights.clear();
-    weights.reserve(counts.size());
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
-        weights.insert(it.key(), postingWeight(it.value(), inTitle.contains(it.key())));
-    return head.isEmpty() || rest.isEmpty() ? head + rest : head + QLatin1Char('\n') + rest;
-}
 
 // Rows per statement: long enough to keep round trips few, short enough for the packet limit.
 constexpr qsizetype RowsPerStatement = 1000;
@@ -229,15 +134,86 @@ size_t qHash(const RowKey& k, size_t seed = 0)
     return qHashMulti(seed, k.term, k.kind, k.block);
 }
 
+// The names of the slots' rows, made once.
+const QString& slotTerm(int slot)
+{
+    static const QStringList terms = [] {
+        QStringList out;
+        for (int s = 0; s < PairSlots; ++s)
+            out << pairTerm(s);
+        return out;
+    }();
+    return terms[slot];
+}
+
+// A change of one postings row. Adds: a term row takes the thing's record in place of the one it
+// had; a pair row takes the records appended (or those of several things new to the index). Drops:
+// a term row loses the thing's record; a pair row loses the record given.
 struct Change {
     QString term;
     int kind;
     int id;
-    QByteArray record; // its record, or the records of several things of one block; none: it goes
+    QByteArray record;
 };
 
-// Adds or replaces records: the server takes out the thing's old record (found by its lead byte) and
-// appends the new one, so rows are never read here and other things' records stay as they are.
+// In key order, so that two writers meet the rows they share in the same order.
+void sortChanges(QList<Change>& changes)
+{
+    std::sort(changes.begin(), changes.end(), [](const Change& a, const Change& b) {
+        if (const int c = a.term.compare(b.term))
+            return c < 0;
+        return std::make_tuple(a.kind, a.id / BlockSize, a.id) < std::make_tuple(b.kind, b.id / BlockSize, b.id);
+    });
+}
+
+// The changes from what a thing held (`before`, -1 for a term it lacked) to what it holds now.
+void termChange(const QString& term, int before, int now, const IndexedText& it, QList<Change>& adds,
+                QList<Change>& drops)
+{
+    if (now < 0) {
+        if (before >= 0)
+            drops.append({term, int(it.kind), it.id, {}});
+    }
+    else if (now != before) {
+        adds.append({term, int(it.kind), it.id, encodeRecord(it.id, now, it.projectID)});
+    }
+}
+
+// The pair records going from `before` to `now` (both ascending, as TextTerms::pairRecords gives
+// them): the new ones of a slot go into its row together.
+void pairChanges(const QList<quint32>& before, const QList<quint32>& now, const IndexedText& it,
+                 QList<Change>& adds, QList<Change>& drops)
+{
+    int slot = -1;
+    QByteArray added;
+    auto addTo = [&](int next) {
+        if (!added.isEmpty())
+            adds.append({slotTerm(slot), int(it.kind), it.id, added});
+        added.clear();
+        slot = next;
+    };
+    for (qsizetype i = 0, j = 0; i < before.size() || j < now.size();) {
+        if (j == now.size() || (i < before.size() && before[i] < now[j])) {
+            drops.append({slotTerm(int(before[i] >> 11)), int(it.kind), it.id, pairRecord(it.id, int(before[i] & 0x7FF))});
+            ++i;
+        }
+        else if (i == before.size() || now[j] < before[i]) {
+            if (int(now[j] >> 11) != slot)
+                addTo(int(now[j] >> 11));
+            appendPairRecord(added, it.id, int(now[j] & 0x7FF));
+            ++j;
+        }
+        else {
+            ++i;
+            ++j;
+        }
+    }
+    addTo(-1);
+}
+
+// Adds or replaces records: the server takes the thing's old record out of a term row (found by its
+// first bytes) and appends the new one, and appends to pair rows, so rows are never read here and
+// other things' records stay as they are.
 void mergeRecords(Database& db, const QList<Change>& adds)
 {
     for (qsizetype from = 0; from < adds.size(); from += RowsPerStatement) {
@@ -251,11 +227,11 @@ void mergeRecords(Database& db, const QList<Change>& adds)
                        .arg(c.kind)
                        .arg(c.id / BlockSize);
         }
-        sql +=
-            QStringLiteral(" on duplicate key update Items = concat(insert(Items, locate(substr(values(Items), 1, %1), "
-                           "Items), %2, ''), values(Items))")
-                .arg(RecordKeySize)
-                .arg(RecordSize);
+        sql += QStringLiteral(" on duplicate key update Items = if(ascii(Term) = 32, concat(Items, values(Items)), "
+                              "concat(insert(Items, locate(substr(values(Items), 1, %1), Items), %2, ''), "
+                              "values(Items)))")
+                   .arg(RecordKeySize)
+                   .arg(RecordSize);
         Query q(db, sql);
         for (qsizetype k = 0; k < n; ++k) {
             q.bindText(QStringLiteral("t%1").arg(k), adds[from + k].term);
@@ -265,16 +241,16 @@ void mergeRecords(Database& db, const QList<Change>& adds)
     }
 }
 
-// Takes records out: reads the rows, drops the things' records and writes the rows back (or deletes
-// them when nothing is left in them).
+// Takes records out: reads the rows, drops the records and writes the rows back (or deletes them when
+// nothing is left in them).
 void dropRecords(Database& db, const QList<Change>& drops)
 {
     if (drops.isEmpty())
         return;
-    // The records to drop per term and block, by their keys.
+    // What to drop per term and block: a term row's records by their things' keys, a pair row's whole.
     QHash<QString, QHash<BlockKey, QSet<QByteArray>>> wanted;
     for (const Change& c : drops)
-        wanted[c.term][{c.kind, c.id / BlockSize}].insert(recordKey(c.id));
+        wanted[c.term][{c.kind, c.id / BlockSize}].insert(isPairTerm(c.term) ? c.record : recordKey(c.id));
     const QStringList terms = wanted.keys();
     for (qsizetype from = 0; from < terms.size(); from += RowsPerStatement) {
         const QStringList chunk = terms.mid(from, RowsPerStatement);
@@ -314,12 +290,14 @@ void dropRecords(Database& db, const QList<Change>& drops)
             const auto t = wanted.constFind(term);
             if (t == wanted.cend() || !t->contains(key))
                 continue;
-            const QSet<QByteArray>& keys = t->value(key);
+            const QSet<QByteArray>& patterns = t->value(key);
+            const bool pairs = isPairTerm(term);
+            const int size = pairs ? PairRecordSize : RecordSize, match = pairs ? PairRecordSize : RecordKeySize;
             const QByteArray items = q.value(cItems).toByteArray();
             QByteArray kept;
-            for (qsizetype i = 0; i + RecordSize <= items.size(); i += RecordSize)
-                if (!keys.contains(items.mid(i, RecordKeySize)))
-                    kept += items.mid(i, RecordSize);
+            for (qsizetype i = 0; i + size <= items.size(); i += size)
+                if (!patterns.contains(items.mid(i, match)))
+                    kept += items.mid(i, size);
             if (kept != items)
                 rewritten.append({term, key.kind, key.block, kept});
         }
@@ -350,17 +328,12 @@ void dropRecords(Database& db, const QList<Change>& drops)
     }
 }
 
-// A text as the server's compress() writes it (the length, four bytes low first, then the zlib
-// stream), so that its uncompress() reads it back; made here at the fastest level, which takes a
-// fraction of the server's time for nearly the same size.
-QByteArray compressed(const QString& text)
+void writeChanges(Database& db, QList<Change>& adds, QList<Change>& drops)
 {
-    if (text.isEmpty())
-        return QByteArray("");
-    QByteArray z = qCompress(text.toUtf8(), 1);
-    std::swap(z[0], z[3]); // qCompress puts the length high byte first
-    std::swap(z[1], z[2]);
-    return z;
+    sortChanges(adds);
+    sortChanges(drops);
+    dropRecords(db, drops);
+    mergeRecords(db, adds);
 }
 
 QString stampSource(const IndexedText& item)
@@ -384,14 +357,177 @@ QString keyList(const QList<int>& keys)
     return l.join(',');
 }
 
+// A new mark for an entry's content: the entry's Version says whether it still holds what a
+// workstation wrote.
+qint64 newVersion()
+{
+    return qint64(QRandomGenerator::global()->generate64());
+}
+
+// A thing as this workstation indexed it: its text by lines with each line's part of the token
+// stream, and its terms and pairs.
+struct Known {
+    const Database* db = nullptr;
+    Kind kind = Kind::Document;
+    int id = 0;
+    qint64 version = 0;
+    int projectID = 0;
+    int documentID = 0;
+    QString title, titleStream;
+    QStringList lines, lineStreams;
+    TextTerms terms;
+
+    // The token stream's lines: the title's and the text's that have words.
+    QStringList streamLines() const
+    {
+        QStringList out;
+        for (const QString& s : lineStreams)
+            if (!s.isEmpty())
+                out << s;
+        if (!titleStream.isEmpty())
+            out.prepend(titleStream);
+        return out;
+    }
+    QString stream() const { return streamLines().join(QLatin1Char('\n')); }
+};
+
+Known analysed(const IndexedText& it)
+{
+    Known k;
+    k.kind = it.kind;
+    k.id = it.id;
+    k.projectID = it.projectID;
+    k.documentID = it.documentID;
+    k.title = it.title;
+    const auto add = [&k](const QList<Piece>& line) { k.terms.addLine(line); };
+    k.titleStream = tokenStream(it.title, add);
+    k.terms.setTitle(it.title);
+    k.lines = it.text.split(QLatin1Char('\n'));
+    k.lineStreams.reserve(k.lines.size());
+    for (const QString& line : std::as_const(k.lines))
+        k.lineStreams << tokenStream(line, add);
+    return k;
+}
+
+// The documents this workstation wrote last, newest first: a save of one of them again cuts only
+// its changed lines into words and writes only what changed, as long as its entry still holds the
+// version written here.
+std::list<Known>& knownTexts()
+{
+    static std::list<Known> known;
+    return known;
+}
+
+std::optional<Known> takeKnown(const Database& db, Kind kind, int id)
+{
+    std::list<Known>& known = knownTexts();
+    for (auto it = known.begin(); it != known.end(); ++it)
+        if (it->db == &db && it->kind == kind && it->id == id) {
+            Known k = std::move(*it);
+            known.erase(it);
+            return k;
+        }
+    return std::nullopt;
+}
+
+void keepKnown(Known&& k)
+{
+    constexpr std::size_t Kept = 4;
+    std::list<Known>& known = knownTexts();
+    known.push_front(std::move(k));
+    while (known.size() > Kept)
+        known.pop_back();
+}
+
+// Writes a document from what this workstation wrote of it last. False, with nothing written, when
+// its entry holds something else by now (another workstation wrote it, or it is gone).
+bool putKnown(Database& db, const IndexedText& item, Known& known)
+{
+    if (item.projectID != known.projectID || item.documentID != known.documentID)
+        return false;
+    TextTerms::Before before;
+    if (item.title != known.title) {
+        known.terms.add(known.titleStream, -1, &before);
+        known.titleStream = tokenStream(item.title);
+        known.terms.add(known.titleStream, 1, &before);
+        known.terms.setTitle(item.title, &before);
+        known.title = item.title;
+    }
+    // The lines between the unchanged ones at the start and at the end are cut into words again.
+    const QStringList lines = item.text.split(QLatin1Char('\n'));
+    const qsizetype was = known.lines.size(), now = lines.size();
+    qsizetype head = 0, tail = 0;
+    while (head < was && head < now && known.lines[head] == lines[head])
+        ++head;
+    while (tail < was - head && tail < now - head && known.lines[was - 1 - tail] == lines[now - 1 - tail])
+        ++tail;
+    const QStringList replaced = known.lineStreams.mid(head, was - tail - head);
+    QStringList added;
+    for (qsizetype k = head; k < now - tail; ++k)
+        added << tokenStream(lines[k]);
+    // Within those, the words around the change (a line grows as it is typed).
+    const QString from = replaced.join(QLatin1Char('\n')), to = added.join(QLatin1Char('\n'));
+    const auto [gone, come] = changedParts(from, to);
+    known.terms.add(gone, -1, &before);
+    known.terms.add(come, 1, &before);
+    known.lineStreams = known.lineStreams.mid(0, head) + added + known.lineStreams.mid(was - tail);
+    known.lines = lines;
+
+    const qint64 version = newVersion();
+    Query q(db, QStringLiteral("update search_entries set Title = :Title, Stamp = %1, Tokens = :Tokens, Body = :Body, "
+                               "Version = %2 where Kind = %3 and ItemID = %4 and Version = %5")
+                    .arg(stampSource(item))
+                    .arg(version)
+                    .arg(int(item.kind))
+                    .arg(item.id)
+                    .arg(known.version));
+    q.bindText("Title", item.title.isNull() ? QStringLiteral("") : item.title.left(255));
+    q.bindBlob("Tokens", compressText(known.stream()));
+    q.bindBlob("Body", compressText(item.text));
+    q.exec();
+    if (q.rowsAffected() != 1)
+        return false;
+    known.version = version;
+
+    QList<Change> adds, drops;
+    for (auto it = before.weights.cbegin(); it != before.weights.cend(); ++it)
+        termChange(it.key(), it.value(), known.terms.weight(it.key()), item, adds, drops);
+    QList<int> touched = before.pairSlots.keys();
+    std::sort(touched.begin(), touched.end());
+    QList<quint32> had, has;
+    for (const int slot : touched) {
+        for (const int h : before.pairSlots.value(slot))
+            had << (quint32(slot) << 11 | quint32(h));
+        for (const int h : known.terms.pairHashes(slot))
+            has << (quint32(slot) << 11 | quint32(h));
+    }
+    pairChanges(had, has, item, adds, drops);
+    writeChanges(db, adds, drops);
+    return true;
+}
+
 } // namespace
 
 void IndexWriter::put(const IndexedText& item)
 {
-    putAll({item});
+    runInTransaction(m_db, [&] {
+        if (item.kind == Kind::Document) {
+            std::optional<Known> known = takeKnown(m_db, item.kind, item.id);
+            if (known && putKnown(m_db, item, *known)) {
+                keepKnown(std::move(*known));
+                return;
+            }
+        }
+        putAll({item}, item.kind == Kind::Document);
+    });
 }
 
 void IndexWriter::putAll(const QList<IndexedText>& given)
+{
+    putAll(given, false);
+}
+
+void IndexWriter::putAll(const QList<IndexedText>& given, bool remember)
 {
     // A thing named twice is written as it was named last.
     QList<IndexedText> items;
@@ -406,8 +542,8 @@ void IndexWriter::putAll(const QList<IndexedText>& given)
     if (items.isEmpty())
         return;
     runInTransaction(m_db, [&] {
-        // What the index held of them: the terms to take out or change follow from it.
-        QHash<QPair<int, int>, Weights> before;
+        // What the index held of them: the records to take out or change follow from it.
+        QHash<QPair<int, int>, QPair<QString, QString>> before; // title and token stream
         {
             QStringList conditions;
             QMap<int, QList<int>> byKind;
@@ -420,40 +556,56 @@ void IndexWriter::putAll(const QList<IndexedText>& given)
             q.openLatest();
             for (; !q.eof(); q.next())
                 before.insert({int(q.integer("Kind")), int(q.integer("ItemID"))},
-                              weightsOf(q.text("Title"), QString::fromUtf8(q.value("Tokens").toByteArray())));
+                              {q.text("Title"), QString::fromUtf8(q.value("Tokens").toByteArray())});
         }
         QList<Change> adds, drops;
         // Records of things new to the index go into a row together: one per term and block.
         QHash<RowKey, QByteArray> fresh;
-        QList<QString> streams;
+        QHash<BlockKey, QList<QByteArray>> freshPairs; // by slot
+        QList<QByteArray> tokens, bodies; // compressed
+        QList<qint64> versions;
+        std::optional<Known> kept;
         for (const IndexedText& it : items) {
-            Weights now;
-            streams << analyse(it.title, it.text, now);
-            const auto old = before.constFind({int(it.kind), it.id});
+            Known now = analysed(it);
+            // Messages keep their text in their own row; a document's body is kept for snippets.
+            tokens << compressText(now.stream());
+            bodies << compressText(it.kind == Kind::Document ? it.text : QString());
+            versions << newVersion();
+            const int kind = int(it.kind), block = it.id / BlockSize;
+            const auto old = before.constFind({kind, it.id});
             if (old == before.cend()) {
-                for (auto w = now.cbegin(); w != now.cend(); ++w)
-                    appendRecord(fresh[{w.key(), int(it.kind), it.id / BlockSize}], it.id, w.value(), it.projectID);
-                continue;
+                for (auto c = now.terms.counts().cbegin(); c != now.terms.counts().cend(); ++c)
+                    appendRecord(fresh[{c.key(), kind, block}], it.id, now.terms.weight(c.key()), it.projectID);
+                QList<QByteArray>& rows = freshPairs[{kind, block}];
+                if (rows.isEmpty())
+                    rows.resize(PairSlots);
+                for (const quint32 r : now.terms.pairRecords())
+                    appendPairRecord(rows[r >> 11], it.id, int(r & 0x7FF));
             }
-            for (auto w = now.cbegin(); w != now.cend(); ++w)
-                if (old->value(w.key(), -1) != w.value())
-                    adds.append({w.key(), int(it.kind), it.id, encodeRecord(it.id, w.value(), it.projectID)});
-            for (auto w = old->cbegin(); w != old->cend(); ++w)
-                if (!now.contains(w.key()))
-                    drops.append({w.key(), int(it.kind), it.id, {}});
+            else {
+                TextTerms was;
+                was.add(old->second, 1);
+                was.setTitle(old->first);
+                for (auto c = now.terms.counts().cbegin(); c != now.terms.counts().cend(); ++c)
+                    termChange(c.key(), was.weight(c.key()), now.terms.weight(c.key()), it, adds, drops);
+                for (auto c = was.counts().cbegin(); c != was.counts().cend(); ++c)
+                    if (!now.terms.counts().contains(c.key()))
+                        termChange(c.key(), was.weight(c.key()), -1, it, adds, drops);
+                pairChanges(was.pairRecords(), now.terms.pairRecords(), it, adds, drops);
+            }
+            if (remember) {
+                now.db = &m_db;
+                now.version = versions.last();
+                kept = std::move(now);
+            }
         }
         for (auto f = fresh.cbegin(); f != fresh.cend(); ++f)
             adds.append({f.key().term, f.key().kind, f.key().block * BlockSize, f.value()});
-        // In key order, so that two writers meet the rows they share in the same order.
-        auto order = [](const Change& a, const Change& b) {
-            if (const int c = a.term.compare(b.term))
-                return c < 0;
-            return std::make_tuple(a.kind, a.id / BlockSize, a.id) < std::make_tuple(b.kind, b.id / BlockSize, b.id);
-        };
-        std::sort(adds.begin(), adds.end(), order);
-        std::sort(drops.begin(), drops.end(), order);
-        dropRecords(m_db, drops);
-        mergeRecords(m_db, adds);
+        for (auto f = freshPairs.cbegin(); f != freshPairs.cend(); ++f)
+            for (int slot = 0; slot < PairSlots; ++slot)
+                if (!f.value()[slot].isEmpty())
+                    adds.append({slotTerm(slot), f.key().kind, f.key().block * BlockSize, f.value()[slot]});
+        writeChanges(m_db, adds, drops);
 
         // The entries, several per statement as far as their texts allow.
         constexpr qint64 BytesPerStatement = 8000000;
@@ -463,34 +615,36 @@ void IndexWriter::putAll(const QList<IndexedText>& given)
             qint64 bytes = 0;
             while (from < items.size() && (in.isEmpty() || bytes < BytesPerStatement)) {
                 const IndexedText& it = items[from];
-                rows << QStringLiteral("(%1, %2, %3, %4, :Title%5, %6, :Tokens%5, :Body%5)")
+                rows << QStringLiteral("(%1, %2, %3, %4, :Title%5, %6, %7, :Tokens%5, :Body%5)")
                             .arg(int(it.kind))
                             .arg(it.id)
                             .arg(it.projectID)
                             .arg(it.documentID)
                             .arg(in.size())
-                            .arg(stampSource(it));
-                bytes += 3 * (streams[from].size() + (it.kind == Kind::Document ? it.text.size() : 0));
+                            .arg(stampSource(it))
+                            .arg(versions[from]);
+                bytes += tokens[from].size() + bodies[from].size();
                 in << from++;
             }
             Query q(m_db,
-                    "insert into search_entries (Kind, ItemID, ProjectID, DocumentID, Title, Stamp, Tokens, Body) "
-                    "values " +
+                    "insert into search_entries (Kind, ItemID, ProjectID, DocumentID, Title, Stamp, Version, Tokens, "
+                    "Body) values " +
                         rows.join(", ") +
                         " on duplicate key update ProjectID = values(ProjectID), DocumentID = values(DocumentID), "
-                        "Title = values(Title), Stamp = values(Stamp), Tokens = values(Tokens), Body = values(Body)");
+                        "Title = values(Title), Stamp = values(Stamp), Version = values(Version), "
+                        "Tokens = values(Tokens), Body = values(Body)");
             // A null text would be bound as NULL.
             auto text = [](const QString& s) { return s.isNull() ? QStringLiteral("") : s; };
             for (qsizetype k = 0; k < in.size(); ++k) {
                 const IndexedText& it = items[in[k]];
                 q.bindText(QStringLiteral("Title%1").arg(k), text(it.title.left(255)));
-                q.bindBlob(QStringLiteral("Tokens%1").arg(k), compressed(streams[in[k]]));
-                // Messages keep their text in their own row; a document's body is kept for snippets.
-                q.bindBlob(QStringLiteral("Body%1").arg(k),
-                           compressed(it.kind == Kind::Document ? it.text : QString()));
+                q.bindBlob(QStringLiteral("Tokens%1").arg(k), tokens[in[k]]);
+                q.bindBlob(QStringLiteral("Body%1").arg(k), bodies[in[k]]);
             }
             q.exec();
         }
+        if (kept)
+            keepKnown(std::move(*kept));
     });
 }
 
@@ -506,8 +660,8 @@ void IndexWriter::removeWhere(const QString& condition)
         }
         if (things.isEmpty())
             return;
-        // Their terms come from their token streams, a few hundred things at a time (a project's
-        // streams together could take much memory).
+        // Their terms and pairs come from their token streams, a few hundred things at a time (a
+        // project's streams together could take much memory).
         constexpr qsizetype ThingsPerRead = 200;
         for (qsizetype from = 0; from < things.size(); from += ThingsPerRead) {
             QMap<int, QList<int>> byKind;
@@ -517,16 +671,20 @@ void IndexWriter::removeWhere(const QString& condition)
             for (auto it = byKind.cbegin(); it != byKind.cend(); ++it)
                 conditions << QStringLiteral("(Kind = %1 and ItemID in (%2))").arg(it.key()).arg(keyList(it.value()));
             QList<Change> drops;
-            Query q(m_db, "select Kind, ItemID, Title, uncompress(Tokens) as Tokens from search_entries where " +
+            Query q(m_db, "select Kind, ItemID, uncompress(Tokens) as Tokens from search_entries where " +
                               conditions.join(" or "));
             q.open();
             for (; !q.eof(); q.next()) {
                 const int kind = int(q.integer("Kind")), id = int(q.integer("ItemID"));
-                const Weights w = weightsOf(q.text("Title"), QString::fromUtf8(q.value("Tokens").toByteArray()));
-                for (auto it = w.cbegin(); it != w.cend(); ++it)
+                TextTerms terms;
+                terms.add(QString::fromUtf8(q.value("Tokens").toByteArray()), 1);
+                for (auto it = terms.counts().cbegin(); it != terms.counts().cend(); ++it)
                     drops.append({it.key(), kind, id, {}});
+                for (const quint32 r : terms.pairRecords())
+                    drops.append({slotTerm(int(r >> 11)), kind, id, pairRecord(id, int(r & 0x7FF))});
             }
             q.close();
+            sortChanges(drops);
             dropRecords(m_db, drops);
         }
         Query(m_db, "delete from search_entries where " + condition).exec();
@@ -541,9 +699,19 @@ void IndexWriter::documentSaved(int documentID, int projectID, const QString& to
         // The body was just written from the editor: it reads. An empty value is an empty document.
         if (!body->isEmpty() && BodyReader::read(*body, decoded))
             item.text = bodyText(decoded);
+        put(item);
+        return;
     }
-    else {
-        // A topic-only save keeps the indexed body; a document never indexed has its body read.
+    runInTransaction(m_db, [&] {
+        // A topic-only save keeps the indexed body: the one written here, while the entry still
+        // holds it, or else the one in the entry; a document never indexed has its body read.
+        if (std::optional<Known> known = takeKnown(m_db, Kind::Document, documentID)) {
+            item.text = known->lines.join(QLatin1Char('\n'));
+            if (putKnown(m_db, item, *known)) {
+                keepKnown(std::move(*known));
+                return;
+            }
+        }
         Query q(m_db, "select uncompress(Body) as Body from search_entries where Kind = 1 and ItemID = " +
                           QString::number(documentID));
         q.open();
@@ -553,11 +721,10 @@ void IndexWriter::documentSaved(int documentID, int projectID, const QString& to
         else {
             q.close();
             const StoredBody stored = DocumentStore(m_db, m_site).readBody(documentID);
-            if (stored.state == StoredBody::State::Found)
-                item.text = bodyText(stored.body);
+            item.text = stored.state == StoredBody::State::Found ? bodyText(stored.body) : QString();
         }
-    }
-    put(item);
+        put(item);
+    });
 }
 
 void IndexWriter::messagePosted(int msgID, int projectID, int documentID, const QString& subject, const QString& text)

@@ -1,17 +1,14 @@
 #pragma once
 // The search index in the central database, shared by every workstation: a row per searchable thing
 // (`search_entries`: a document, a message, a category or a project) holding the token stream that
-// phrases are checked in and the text that snippets come from, and the postings (`search_postings`):
-// for each term, the things that contain it.
-//
-// Postings are kept per block of 1,024 neighbouring keys: one row holds, for a term, every thing of
-// the block that contains it, as records of seven bytes (which thing, how often and whether in its title,
-// its project). A row per term and thing would cost four times the text it indexes.
+// phrases are checked in and the text that snippets come from, and the postings (`search_postings`,
+// see Postings.h): for each term and word pair, the things that contain it.
 //
 // Every write runs inside the caller's transaction (it joins it), so the index changes with the rows
-// it follows, or not at all.
+// it follows, or not at all. A write changes only the records that differ from what the index held.
 
 #include "login/Session.h"
+#include "search/Postings.h"
 
 #include <QByteArray>
 #include <QList>
@@ -23,12 +20,6 @@ struct Body;
 
 namespace Search {
 
-enum class Kind { Document = 1, Message = 2, Category = 3, Project = 4 };
-
-// Things per postings row, and the size of one record in it.
-inline constexpr int BlockSize = 1024;
-inline constexpr int RecordSize = 7;
-inline constexpr int RecordKeySize = 2; // the bytes that name the thing; a record is found by them
 // The part of a body's text that is indexed: beyond it a body is still found by what comes before.
 inline constexpr qsizetype MaxIndexedChars = 1500000;
 
@@ -38,25 +29,9 @@ struct TableDefinition {
 };
 // The tables as the prepared database defines them.
 QList<TableDefinition> indexTables();
-// Creates the index tables a database made before them lacks (run at login).
+// Creates the index tables a database made before them lacks (run at login). Tables of an older
+// layout are made anew, empty: the index is then built again as for a new install.
 void ensureIndexTables(Database& db);
-
-// One posting: a thing that contains a term.
-struct Posting {
-    Kind kind = Kind::Document;
-    int id = 0;
-    int projectID = 0;
-    int count = 0;        // occurrences, at most 63
-    bool inTitle = false; // in the topic, subject or name
-};
-// A record's bytes, and the records of a postings row (malformed bytes are skipped).
-QByteArray encodeRecord(int id, int weight, int projectID);
-void appendRecord(QByteArray& to, int id, int weight, int projectID);
-// The first bytes of a thing's record: its place in its block.
-QByteArray recordKey(int id);
-QList<Posting> decodeRecords(Kind kind, int block, const QByteArray& items);
-// The weight byte of a record: the count (capped) and the title flag.
-int postingWeight(int count, bool inTitle);
 
 // The plain text of a body: its paragraphs, one per line.
 QString bodyText(const Body& body);
@@ -93,12 +68,14 @@ public:
     // Things of one kind whose rows are gone.
     void remove(Kind kind, const QList<int>& ids);
 
-    // Writes what the index holds of one thing, replacing what it held before.
+    // Writes what the index holds of one thing, replacing what it held before. A document this
+    // workstation wrote a moment ago is not read back: only its changed lines are cut into words.
     void put(const IndexedText& item);
     // Several at once (the backfill): fewer statements than one put each.
     void putAll(const QList<IndexedText>& items);
 
 private:
+    void putAll(const QList<IndexedText>& items, bool remember);
     // Removes the things the condition on search_entries selects (written into the SQL; keys only).
     void removeWhere(const QString& condition);
 

@@ -21,6 +21,7 @@ struct Key {
 struct TermPlan {
     QList<Key> keys;
     QString needle; // when its pieces must stand together: what the token stream must contain
+    QList<PairKey> pairs; // the word pairs in it that the index keeps (none for CJK runs and a prefix)
     bool exclude = false;
 };
 
@@ -42,8 +43,14 @@ QList<TermPlan> planOf(const SearchQuery& query)
             for (const QString& pair : pairs)
                 plan.keys.append({pair, false});
         }
-        if (t.needsAdjacency())
+        if (t.needsAdjacency()) {
             plan.needle = streamNeedle(t.pieces, t.prefix && !t.pieces.last().cjk);
+            for (qsizetype k = 0; k + 1 < t.pieces.size(); ++k) {
+                const bool prefix = t.prefix && k + 2 == t.pieces.size();
+                if (!t.pieces[k].cjk && !t.pieces[k + 1].cjk && !prefix)
+                    plan.pairs << pairKey(t.pieces[k].text, t.pieces[k + 1].text);
+            }
+        }
         out << plan;
     }
     return out;
@@ -176,8 +183,11 @@ SearchOutcome Searcher::run(const SearchQuery& query, int limit)
     }
     auto termsOf = [&](const Key& k) { return k.prefix ? expansions.value(k.text) : QStringList{k.text}; };
 
-    // The postings of every term the query names.
+    // The postings of every term the query names, and the records of the slots its phrases' word
+    // pairs are kept in.
     QHash<QString, QList<Posting>> postings;
+    QHash<int, QSet<quint64>> pairHolders; // by slot and hash: the things that may hold such a pair
+    auto pairIndex = [](int slot, int hash) { return slot * (PairHashes + 1) + hash; };
     {
         QStringList terms;
         QSet<QString> seen;
@@ -188,6 +198,15 @@ SearchOutcome Searcher::run(const SearchQuery& query, int limit)
                         seen.insert(t);
                         terms << t;
                     }
+        for (const TermPlan& p : plans)
+            if (!p.exclude)
+                for (const PairKey& k : p.pairs) {
+                    pairHolders.insert(pairIndex(k.slot, k.hash), {});
+                    if (!seen.contains(pairTerm(k.slot))) {
+                        seen.insert(pairTerm(k.slot));
+                        terms << pairTerm(k.slot);
+                    }
+                }
         QString kinds;
         if (query.scope == SearchQuery::Scope::Documents)
             kinds = QStringLiteral(" and Kind = 1");
@@ -206,9 +225,28 @@ SearchOutcome Searcher::run(const SearchQuery& query, int limit)
             q.open();
             const int cTerm = q.column("Term"), cKind = q.column("Kind"), cBucket = q.column("Bucket"),
                       cItems = q.column("Items");
-            for (; !q.eof(); q.next())
-                postings[q.text(cTerm)] += decodeRecords(Kind(q.integer(cKind)), int(q.integer(cBucket)),
-                                                         q.value(cItems).toByteArray());
+            for (; !q.eof(); q.next()) {
+                const QString term = q.text(cTerm);
+                const Kind kind = Kind(q.integer(cKind));
+                const int block = int(q.integer(cBucket));
+                if (!isPairTerm(term)) {
+                    postings[term] += decodeRecords(kind, block, q.value(cItems).toByteArray());
+                    continue;
+                }
+                // A thing with too many pairs in the slot may hold any of them.
+                const int slot = term.mid(1).toInt(nullptr, 16);
+                for (const PairPosting& p : decodePairRecords(block, q.value(cItems).toByteArray())) {
+                    const quint64 thing = thingKey(int(kind), p.id);
+                    if (p.hash == AnyPair) {
+                        for (auto it = pairHolders.begin(); it != pairHolders.end(); ++it)
+                            if (it.key() / (PairHashes + 1) == slot)
+                                it->insert(thing);
+                    }
+                    else if (const auto it = pairHolders.find(pairIndex(slot, p.hash)); it != pairHolders.end()) {
+                        it->insert(thing);
+                    }
+                }
+            }
         }
     }
 
@@ -259,9 +297,13 @@ SearchOutcome Searcher::run(const SearchQuery& query, int limit)
                     const double idf = std::log(1.0 + std::max(things, df) / df);
                     planScore += idf * (1.0 + std::log(double(std::max(hit->count, 1))) + (hit->inTitle ? 5.0 : 0.0));
                 }
-                if (plans[pi].exclude)
+                if (plans[pi].exclude) {
                     keep = !(all && plans[pi].needle.isEmpty());
+                }
                 else {
+                    // A phrase stands only where all its word pairs do.
+                    for (const PairKey& pk : plans[pi].pairs)
+                        all = all && pairHolders.value(pairIndex(pk.slot, pk.hash)).contains(it.key());
                     keep = all;
                     score += planScore;
                 }
@@ -291,9 +333,15 @@ SearchOutcome Searcher::run(const SearchQuery& query, int limit)
     QHash<quint64, QPair<int, int>> place; // a document's level and parent
     QList<quint64> order;
     qsizetype next = 0;
-    // Each row of a batch costs its excerpt, read from its whole text: without checks that turn
-    // candidates away, the first batch asks for no more than are shown.
-    const bool checks = !needles.isEmpty() || !excluded.isEmpty() || rowFilters;
+    // Each row of a batch costs its excerpt, read from its whole text, and its stream when a phrase
+    // is checked in it: without checks that turn candidates away, the first batch asks for no more
+    // than are shown. Phrases whose words all pair have had their candidates narrowed to those that
+    // hold every pair: nearly all of them hold the phrase too.
+    bool narrowed = true;
+    for (const TermPlan& p : plans)
+        if (!p.exclude && !p.needle.isEmpty())
+            narrowed = narrowed && !p.pairs.isEmpty() && p.pairs.size() + 1 == p.keys.size();
+    const bool checks = (!needles.isEmpty() && !narrowed) || !excluded.isEmpty() || rowFilters;
     qsizetype batch = checks ? std::max<qsizetype>(64, 2 * (limit + 1)) : limit + 1;
     while (next < candidates.size() && order.size() <= limit) {
         const QList<Candidate> part = candidates.mid(next, batch);

@@ -197,7 +197,7 @@ QString tokenStream(QStringView text)
     return tokenStream(text, {});
 }
 
-QString tokenStream(QStringView text, const std::function<void(const Piece&)>& each)
+QString tokenStream(QStringView text, const std::function<void(const QList<Piece>&)>& eachLine)
 {
     QString out;
     out.reserve(text.size() + text.size() / 8);
@@ -211,10 +211,10 @@ QString tokenStream(QStringView text, const std::function<void(const Piece&)>& e
         for (const Piece& p : line) {
             out += QLatin1Char(' ');
             out += p.text;
-            if (each)
-                each(p);
         }
         out += QLatin1Char(' ');
+        if (eachLine)
+            eachLine(line);
     };
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t c = text[i].unicode();

@@ -42,8 +42,8 @@ QStringList queryPairs(const Piece& piece);
 // The text as the index keeps it for phrases: its pieces separated by single spaces, each line of
 // the text (a paragraph) on a line of its own, so that a phrase never reaches across paragraphs.
 QString tokenStream(QStringView text);
-// The same, handing each piece to `each` on the way.
-QString tokenStream(QStringView text, const std::function<void(const Piece&)>& each);
+// The same, handing the pieces of each line of the stream to `eachLine` on the way.
+QString tokenStream(QStringView text, const std::function<void(const QList<Piece>&)>& eachLine);
 // The terms of such a stream, as indexTerms would give them for the text.
 QList<Piece> streamPieces(QStringView stream);
 

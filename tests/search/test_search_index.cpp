@@ -4,6 +4,7 @@
 
 #include "db/Transaction.h"
 #include "search/Backfill.h"
+#include "search/TextTerms.h"
 
 #include <QRandomGenerator>
 #include <QSqlQuery>
@@ -16,21 +17,45 @@ const Session Admin = SearchSite::user("ADMIN", "ADMIN");
 const Session Bob = SearchSite::user("BOB");
 const Session Carol = SearchSite::user("CAROL");
 
-// Every record of the postings table, as "term kind id weight project" lines, sorted.
+// Every record of the postings table, as "term kind id weight project" lines (a word pair's as
+// "slot kind id pair hash"), sorted.
 QStringList postingLines(const TestDatabase& db)
 {
     QSqlQuery q(db.connection());
     q.exec("select Term, Kind, Bucket, Items from search_postings");
     QStringList out;
-    while (q.next())
+    while (q.next()) {
+        const QString term = q.value(0).toString();
+        if (isPairTerm(term)) {
+            for (const PairPosting& p : decodePairRecords(q.value(2).toInt(), q.value(3).toByteArray()))
+                out << QString("%1 %2 %3 pair %4").arg(term).arg(q.value(1).toInt()).arg(p.id).arg(p.hash);
+            continue;
+        }
         for (const Posting& p : decodeRecords(Kind(q.value(1).toInt()), q.value(2).toInt(), q.value(3).toByteArray()))
             out << QString("%1 %2 %3 %4 %5")
-                       .arg(q.value(0).toString())
+                       .arg(term)
                        .arg(int(p.kind))
                        .arg(p.id)
                        .arg(postingWeight(p.count, p.inTitle))
                        .arg(p.projectID);
+    }
     out.sort();
+    return out;
+}
+
+// Every entry with its texts as the server reads them back.
+QStringList entryLines(const TestDatabase& db)
+{
+    QSqlQuery q(db.connection());
+    q.exec("select Kind, ItemID, ProjectID, DocumentID, Title, uncompress(Tokens), uncompress(Body) from "
+           "search_entries order by Kind, ItemID");
+    QStringList out;
+    while (q.next()) {
+        QStringList fields;
+        for (int k = 0; k < 7; ++k)
+            fields << q.value(k).toString();
+        out << fields.join('|');
+    }
     return out;
 }
 } // namespace
@@ -47,9 +72,12 @@ private slots:
     void rights();
     void followsChanges();
     void postingsMatchARebuild();
+    void editsMatchARebuild();
+    void phrasesOfALongDocument();
     void backfillBatchRunsAgainAfterAConflict();
     void recordsRoundTrip();
     void tablesMadeAtLoginMatchTheSchema();
+    void olderIndexIsMadeAnew();
 
 private:
     std::unique_ptr<SearchSite> site; // the shared site of finds()
@@ -291,6 +319,140 @@ void TestSearchIndex::postingsMatchARebuild()
     QCOMPARE(incremental, postingLines(s.f.db));
 }
 
+void TestSearchIndex::editsMatchARebuild()
+{
+    // Documents saved again and again as they are edited (words typed into a line, lines added and
+    // taken out, topics changed), some by another workstation in between, one save replayed after a
+    // refused commit and some saves failed: the index ends as indexing the last texts anew makes it.
+    // One long document has more pairs in some slots than a slot keeps.
+    SearchSite s;
+    Database elsewhere("another workstation");
+    elsewhere.setHostName(s.f.db.server().host + ":" + QString::number(s.f.db.server().port));
+    elsewhere.setDatabaseName(s.f.db.name());
+    elsewhere.setUserName(s.f.db.server().user);
+    elsewhere.setPassword(s.f.db.server().password);
+    elsewhere.open();
+    IndexWriter otherWriter(elsewhere, s.site);
+
+    QRandomGenerator random(3);
+    const QStringList words{"a", "b", "c", "dd", "ee", "数据", "库", "Zürich", "zurich", "x", "y", "z"};
+    auto word = [&] { return words[random.bounded(int(words.size()))]; };
+    struct Doc {
+        QString topic;
+        QStringList lines;
+    };
+    QMap<int, Doc> saved;
+    for (int id = 1; id <= 5; ++id)
+        saved[id] = {"Topic " + word(), {word() + " " + word(), "", word()}};
+    Doc& longDoc = saved[1030]; // in a block of its own
+    for (int line = 0; line < 600; ++line) {
+        QStringList l;
+        for (int k = 0; k < 50; ++k)
+            l << "w" + QString::number(random.bounded(400));
+        longDoc.lines << l.join(' ');
+    }
+    auto item = [](int id, const Doc& d) {
+        return IndexedText{Kind::Document, id, 1, id, d.topic, d.lines.join('\n')};
+    };
+    for (auto it = saved.cbegin(); it != saved.cend(); ++it)
+        s.writer.put(item(it.key(), it.value()));
+
+    int failed = 0;
+    for (int step = 0; step < 300; ++step) {
+        const int id = step % 7 == 6 ? 1030 : int(random.bounded(1, 6));
+        Doc d = saved[id];
+        const int at = int(random.bounded(int(d.lines.size())));
+        switch (random.bounded(6)) {
+        case 0:
+            d.lines[at] += " " + word();
+            break;
+        case 1:
+            d.lines.insert(at, word() + " " + word());
+            break;
+        case 2:
+            if (d.lines.size() > 1)
+                d.lines.remove(at, std::min<qsizetype>(id == 1030 ? 20 : 1, d.lines.size() - at));
+            break;
+        case 3:
+            d.topic = "Topic " + word() + " " + word();
+            break;
+        case 4:
+            d.lines[at] = word() + d.lines[at] + word(); // words at both ends change
+            break;
+        default:
+            d.lines[at].replace(" ", " " + word() + " ");
+            break;
+        }
+        switch (random.bounded(8)) {
+        case 0:
+            otherWriter.put(item(id, d));
+            break;
+        case 1:
+            s.f.connection.failNextCommit("Deadlock found when trying to get lock; try restarting transaction");
+            s.writer.put(item(id, d));
+            break;
+        case 2:
+            try {
+                runInTransaction(s.f.connection, [&] {
+                    s.writer.put(item(id, d));
+                    throw DatabaseError("The save failed after the index was written.", 1146);
+                });
+            }
+            catch (const DatabaseError&) {
+                ++failed;
+                continue; // the text saved before stays
+            }
+            break;
+        default:
+            s.writer.put(item(id, d));
+            break;
+        }
+        saved[id] = d;
+    }
+    QVERIFY(failed > 0);
+    const QStringList postings = postingLines(s.f.db), entries = entryLines(s.f.db);
+    QVERIFY(postings.filter(" pair 2047").size() > 0); // the long document's full slots
+    s.f.db.exec("delete from search_postings");
+    s.f.db.exec("delete from search_entries");
+    QList<IndexedText> items;
+    for (auto it = saved.cbegin(); it != saved.cend(); ++it)
+        items << item(it.key(), it.value());
+    s.writer.putAll(items);
+    QCOMPARE(entries, entryLines(s.f.db));
+    QCOMPARE(postings, postingLines(s.f.db));
+}
+
+void TestSearchIndex::phrasesOfALongDocument()
+{
+    // A document with more word pairs in a slot than the slot keeps holds one record there that
+    // stands for all of them: its phrases are still found, and a phrase it lacks is not.
+    SearchSite s;
+    const int p = s.project("Long", {});
+    const int c = s.catagory(p, "C");
+    QRandomGenerator random(5);
+    QStringList words;
+    for (int k = 0; k < 60000; ++k)
+        words << "w" + QString::number(random.bounded(1000));
+    s.document(p, c, "Long", words.join(' '));
+    TextTerms terms;
+    terms.add(tokenStream(words.join(' ')), 1);
+    const QList<quint32> records = terms.pairRecords();
+    QSet<QString> together;
+    QString full; // a pair of the text whose slot holds the record for all
+    for (qsizetype k = 0; k + 1 < words.size(); ++k) {
+        together.insert(words[k] + ' ' + words[k + 1]);
+        const PairKey key = pairKey(words[k], words[k + 1]);
+        if (full.isEmpty() && records.contains(quint32(key.slot) << 11 | AnyPair))
+            full = words[k] + ' ' + words[k + 1];
+    }
+    QVERIFY(!full.isEmpty());
+    QString apart = "w1 w2";
+    for (int k = 3; together.contains(apart); ++k)
+        apart = "w1 w" + QString::number(k);
+    QCOMPARE(s.titles('"' + full + '"'), QStringList{"Long"});
+    QCOMPARE(s.titles('"' + apart + '"'), QStringList{});
+}
+
 // Rows written without the index, built while a commit is refused as a cluster refuses one that
 // conflicts: the batch runs again whole, and the damaged body is named once.
 void TestSearchIndex::backfillBatchRunsAgainAfterAConflict()
@@ -353,6 +515,27 @@ void TestSearchIndex::tablesMadeAtLoginMatchTheSchema()
     ensureIndexTables(f.connection);
     ensureIndexTables(f.connection); // nothing left to do
     QCOMPARE(definitions(), fromSchema);
+}
+
+void TestSearchIndex::olderIndexIsMadeAnew()
+{
+    // An index written by an older program, whose entries lack the version: its tables are made
+    // anew, empty, so that the index is built again (the first search offers to).
+    CoreFixture f;
+    ProjectData data(f.db);
+    const int p = data.project("Delta", "ADMIN", {});
+    f.db.exec("drop table search_entries");
+    f.db.exec("create table search_entries (Kind tinyint not null, ItemID int not null, Title varchar(255) not null "
+              "default '', primary key (Kind, ItemID))");
+    f.db.exec("insert into search_entries (Kind, ItemID, Title) values (4, :p, 'Delta')", {{"p", p}});
+    f.db.exec("insert into search_postings (Term, Kind, Bucket, Items) values ('delta', 4, 0, 'x')");
+    ensureIndexTables(f.connection);
+    QCOMPARE(f.db.scalar("select count(*) from search_entries").toInt(), 0);
+    QCOMPARE(f.db.scalar("select count(*) from search_postings").toInt(), 0);
+    SiteSettings site;
+    QCOMPARE(Backfill(f.connection, site).pending().size(), 1);
+    IndexWriter(f.connection, site).projectSaved(p, "Delta");
+    QVERIFY(Backfill(f.connection, site).pending().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestSearchIndex)
