@@ -121,8 +121,9 @@ start_node() {
   local extra=()
   [ "$(id -u)" = 0 ] && extra+=(--user=root)
   [ "$mode" = new ] && extra+=(--wsrep-new-cluster)
+  mkdir -p "$d/tmp"
   mariadbd --defaults-file="$d/my.cnf" --socket="$(sock "$n")" --port="$(client_port "$n")" \
-    --pid-file="$d/mysqld.pid" --log-error="$d/error.log" "${extra[@]}" >/dev/null 2>&1 &
+    --tmpdir="$d/tmp" --pid-file="$d/mysqld.pid" --log-error="$d/error.log" "${extra[@]}" >/dev/null 2>&1 &
   local pid=$!
   # A joiner receives a full copy first, which may take a while.
   for _ in $(seq 1 900); do

@@ -50,8 +50,10 @@ case "$cmd" in
     fi
     extra=()
     [ "$(id -u)" = 0 ] && extra+=(--user=root)
+    # Temporary tables in a folder of this server's own, not the /tmp every other server shares.
+    mkdir -p "$dir/tmp"
     mariadbd --defaults-file="$cnf" --datadir="$dir/data" --socket="$sock" --port="$port" \
-      --pid-file="$dir/mysqld.pid" --log-error="$dir/error.log" "${extra[@]}" >/dev/null 2>&1 &
+      --tmpdir="$dir/tmp" --pid-file="$dir/mysqld.pid" --log-error="$dir/error.log" "${extra[@]}" >/dev/null 2>&1 &
     for _ in $(seq 1 300); do
       if admin ping >/dev/null 2>&1; then exit 0; fi
       if ! kill -0 $! 2>/dev/null; then break; fi
