@@ -130,7 +130,7 @@ void TVellumark::LoadDocument(OutlineNode* node)
     CurrentDocumentID = id;
     const QString ownerText = Combo_Owner->currentText();
 
-    showBody(store.readBody(id));
+    showBody(store.readBodyBytes(id));
     RichEdit1->setModified(false);
 
     if (ownerText.toUpper() == CurrentUser.toUpper()) {
@@ -168,8 +168,8 @@ void TVellumark::showBody(const StoredBody& stored)
     }
     if (stored.size == 0)
         RichEdit1->clear();
-    else
-        RichEdit1->setBody(stored.body);
+    else if (QString error; !RichEdit1->loadBody(stored.bytes, &error)) // checked when read: not expected
+        return showMissingBody(RichEdit1, "Document could not be read: " + error);
     // No full layout here: the editor lays out the part in view first and the rest as needed, which
     // keeps a large body editable at once (laying out 16 MB of text takes seconds).
     RichEdit1->setEnabled(true);
@@ -216,9 +216,8 @@ try {
                 out.notices = KeepEarlierVersion(*row, &out.keptID);
             LogActivity("UPD_DOC", CurrentUser, CurrentProjectID, CurrentCatagoryID, CurrentDocumentID, 0);
             store.setKeepsSearchIndex(KeepsSearchIndex);
-            out.bodyWrite = store.saveDocument(CurrentDocumentID, *row, CurrentProjectID,
-                                               Edit_RequireMentName->text(), CurrentUser,
-                                               bodyChanged ? &body : nullptr);
+            out.bodyWrite = store.saveDocument(CurrentDocumentID, *row, CurrentProjectID, Edit_RequireMentName->text(),
+                                               CurrentUser, bodyChanged ? &body : nullptr);
         }
         return out;
     });
