@@ -201,8 +201,7 @@ try {
     // commit must leave the file holding the body that History's rolled-back row would have kept.
     struct Saved {
         bool deleted = false;
-        QStringList notices;
-        int keptID = 0;
+        History::KeptVersion kept;
         DocumentStore::BodyWrite bodyWrite;
     };
     Saved saved = runInTransaction(mySQLDatabase1, [&] {
@@ -213,7 +212,7 @@ try {
             // The body being replaced goes to the history first, in this transaction: a failed save
             // keeps none, a failed history write fails the save.
             if (bodyChanged)
-                out.notices = KeepEarlierVersion(*row, &out.keptID);
+                out.kept = KeepEarlierVersion(*row);
             LogActivity("UPD_DOC", CurrentUser, CurrentProjectID, CurrentCatagoryID, CurrentDocumentID, 0);
             store.setKeepsSearchIndex(KeepsSearchIndex);
             out.bodyWrite = store.saveDocument(CurrentDocumentID, *row, CurrentProjectID, Edit_RequireMentName->text(),
@@ -224,11 +223,15 @@ try {
     if (saved.deleted) // asked with no transaction open: nothing waits on the user's answer
         return DocumentDeletedElsewhere();
     TopicPendingSave = false;
-    // The rows are in; a file that cannot take its place leaves the editor modified for another try.
+    // The rows are in: the version's file stays, and the files of versions dropped for room go (one
+    // left behind is only clutter). A body file that cannot take its place leaves the editor
+    // modified for another try.
+    for (const QString& path : saved.kept.finish())
+        LogStatus("An earlier version's file could not be removed: " + path);
     saved.bodyWrite.finish();
     if (bodyChanged)
         RichEdit1->setModified(false);
-    DocumentSaved(bodyChanged, saved.notices, saved.keptID);
+    DocumentSaved(bodyChanged, saved.kept.notices, saved.kept.historyID);
     return true;
 }
 catch (AppError& e) {
