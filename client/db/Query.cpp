@@ -5,10 +5,15 @@
 #include <QFile>
 #include <QLocale>
 #include <QSet>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
+#include <algorithm>
+#include <mysql.h>
+#include <tuple>
 #include <utility>
+#include <vector>
 
 namespace {
 bool isNameChar(QChar c)
@@ -31,6 +36,147 @@ qint64 valueBytes(const QVariant& v)
 QString withThousands(qint64 n)
 {
     return QLocale(QLocale::English).toString(n);
+}
+
+// A value at least this large is sent in slices of this size: the client library then copies one
+// slice at a time into its packet instead of the whole value (a body of 16 MB).
+constexpr qsizetype SliceBytes = 1 << 20;
+
+bool isLarge(const QVariant& v)
+{
+    return v.typeId() == QMetaType::QByteArray && v.toByteArray().size() >= SliceBytes;
+}
+
+// The kinds of value the sliced path binds itself; anything else goes through Qt's driver.
+bool slicedPathBinds(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::QByteArray:
+    case QMetaType::QString:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::Bool:
+        return true;
+    default:
+        return v.isNull();
+    }
+}
+
+MYSQL* clientConnection(const QSqlDatabase& db)
+{
+    const QSqlDriver* driver = db.driver();
+    const QVariant handle = driver ? driver->handle() : QVariant();
+    if (!handle.isValid() ||
+        (qstrcmp(handle.typeName(), "MYSQL*") != 0 && qstrcmp(handle.typeName(), "st_mysql*") != 0))
+        return nullptr;
+    return *static_cast<MYSQL* const*>(handle.constData());
+}
+
+// The statement with each placeholder as "?", and the names in the order they stand (a name used
+// twice stands twice). Quoted text and comments are skipped as placeholders() skips them.
+QString positional(const QString& sql, QStringList* order)
+{
+    QString out;
+    const qsizetype n = sql.size();
+    qsizetype copied = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = sql[i];
+        if (c == '\'' || c == '"' || c == '`') {
+            for (++i; i < n && sql[i] != c; ++i)
+                if (sql[i] == '\\' && c != '`')
+                    ++i;
+        }
+        else if (c == '#' || (c == '-' && i + 2 < n && sql[i + 1] == '-' && sql[i + 2].isSpace())) {
+            while (i < n && sql[i] != '\n')
+                ++i;
+        }
+        else if (c == '/' && i + 1 < n && sql[i + 1] == '*') {
+            const qsizetype end = sql.indexOf("*/", i + 2);
+            i = end < 0 ? n : end + 1;
+        }
+        else if (c == ':' && i + 1 < n && isNameChar(sql[i + 1]) && (i == 0 || sql[i - 1] != ':')) {
+            qsizetype j = i + 1;
+            while (j < n && isNameChar(sql[j]))
+                ++j;
+            *order << sql.mid(i + 1, j - i - 1);
+            out += QStringView(sql).mid(copied, i - copied);
+            out += QLatin1Char('?');
+            copied = j;
+            i = j - 1;
+        }
+    }
+    out += QStringView(sql).mid(copied);
+    return out;
+}
+
+// Runs a statement that returns no rows on the client library's connection itself, its large
+// values sent in slices. Answers the rows it changed and the key the server gave an inserted row.
+std::pair<int, qint64> execInSlices(Database& db, const QString& statement, const QMap<QString, QVariant>& values)
+{
+    MYSQL* mysql = clientConnection(db.handle());
+    const Database::Watch watch(db);
+    MYSQL_STMT* stmt = mysql_stmt_init(mysql);
+    if (!stmt)
+        throw DatabaseError(QString::fromUtf8(mysql_error(mysql)), int(mysql_errno(mysql)));
+    struct Closer {
+        MYSQL_STMT* stmt;
+        ~Closer() { mysql_stmt_close(stmt); }
+    } closer{stmt};
+    auto fail = [&] {
+        const int code = int(mysql_stmt_errno(stmt));
+        db.noteError(code);
+        throw DatabaseError(QString::fromUtf8(mysql_stmt_error(stmt)), code);
+    };
+
+    QStringList order;
+    const QByteArray sql = positional(statement, &order).toUtf8();
+    if (mysql_stmt_prepare(stmt, sql.constData(), sql.size()) != 0)
+        fail();
+    // Each bound value as the client library takes it; the storage lives until the statement ran.
+    std::vector<MYSQL_BIND> binds(order.size());
+    std::vector<QByteArray> bytes(order.size());
+    std::vector<long long> integers(order.size());
+    std::vector<my_bool> nulls(order.size());
+    std::vector<qsizetype> sliced;
+    for (qsizetype i = 0; i < order.size(); ++i) {
+        const QVariant& v = values[order[i]];
+        MYSQL_BIND& b = binds[i];
+        nulls[i] = v.isNull();
+        b.is_null = &nulls[i];
+        if (v.typeId() == QMetaType::QByteArray) {
+            b.buffer_type = MYSQL_TYPE_LONG_BLOB;
+            bytes[i] = v.toByteArray();
+            if (bytes[i].size() >= SliceBytes) {
+                sliced.push_back(i); // the value follows in slices; the bind carries none
+            }
+            else {
+                b.buffer = bytes[i].data();
+                b.buffer_length = static_cast<unsigned long>(bytes[i].size());
+            }
+        }
+        else if (v.typeId() == QMetaType::QString) {
+            bytes[i] = v.toString().toUtf8();
+            b.buffer_type = MYSQL_TYPE_STRING;
+            b.buffer = bytes[i].data();
+            b.buffer_length = static_cast<unsigned long>(bytes[i].size());
+        }
+        else {
+            integers[i] = v.toLongLong();
+            b.buffer_type = MYSQL_TYPE_LONGLONG;
+            b.buffer = &integers[i];
+        }
+    }
+    if (mysql_stmt_bind_param(stmt, binds.data()) != 0)
+        fail();
+    for (const qsizetype i : sliced)
+        for (qsizetype at = 0; at < bytes[i].size(); at += SliceBytes)
+            if (mysql_stmt_send_long_data(stmt, static_cast<unsigned int>(i), bytes[i].constData() + at,
+                                          static_cast<unsigned long>(std::min(SliceBytes, bytes[i].size() - at))) != 0)
+                fail();
+    if (mysql_stmt_execute(stmt) != 0)
+        fail();
+    return {int(mysql_stmt_affected_rows(stmt)), qint64(mysql_stmt_insert_id(stmt))};
 }
 } // namespace
 
@@ -133,6 +279,11 @@ void Query::run(bool wantRows, bool latest)
     }
 
     m_db.ensureConnected();
+    if (!wantRows && std::any_of(values.cbegin(), values.cend(), isLarge) &&
+        std::all_of(values.cbegin(), values.cend(), slicedPathBinds) && clientConnection(m_db.handle())) {
+        std::tie(m_rowsAffected, m_lastInsertId) = execInSlices(m_db, m_sql, values);
+        return;
+    }
     // For this statement only: the rest of the session reads without waiting.
     const QString sql = latest && m_db.isCluster() ? "SET STATEMENT wsrep_sync_wait = 1 FOR " + m_sql : m_sql;
     QSqlQuery q(m_db.handle());

@@ -43,6 +43,7 @@ private slots:
     void rowsReadInOrderByNameAndWhole();
     void textWithApostropheRoundTrips();
     void largestBodyRoundTripsAndLargerIsRefused();
+    void largeValueSentInSlices();
     void valuesAreLetGoOfAfterEachRun();
     void droppedConnectionReopensOnNextStatement();
     void refusedCommitReplaysTheWholeTransaction_data();
@@ -222,6 +223,46 @@ void TestDb::largestBodyRoundTripsAndLargerIsRefused()
     q.bindInteger("RequirementID", 7);
     q.open();
     QCOMPARE(q.rowCount(), 1);
+    QVERIFY(q.bytes("Document") == body);
+}
+
+// A statement that carries a large value sends it in slices; the statement's other values, a name
+// that stands twice and ':names' in quotes or comments keep their meaning.
+void TestDb::largeValueSentInSlices()
+{
+    TestDatabase t;
+    Database d("slices");
+    openOn(d, t);
+    auto slicesSent = [&] {
+        Query q(d, "show session status like 'Com_stmt_send_long_data'");
+        q.open();
+        return q.integer("Value");
+    };
+    const qint64 before = slicesSent();
+    QByteArray body(3 * (1 << 20) + 123, '\0');
+    for (qsizetype i = 0; i < body.size(); ++i)
+        body[i] = char((i * 131) ^ (i >> 9));
+    const QString name = QString::fromUtf8("Größe ':x' -- ;");
+    Query q(d, "insert into req_history (RequirementID, RequirementName, SavedBy, BodySize, Document) "
+               "values (:id, :name, ':not a name', :id, :doc) -- :neither");
+    q.bindInteger("id", 42);
+    q.bindText("name", name);
+    q.bindBlob("doc", body);
+    q.exec();
+    QCOMPARE(q.rowsAffected(), 1);
+    const qint64 key = q.lastInsertId();
+    QVERIFY(key > 0);
+    QCOMPARE(slicesSent() - before, 4);
+
+    q.setSql("select RequirementID, RequirementName, SavedBy, BodySize, Document from req_history "
+             "where HistoryID = " +
+             QString::number(key));
+    q.open();
+    QCOMPARE(q.rowCount(), 1);
+    QCOMPARE(q.integer("RequirementID"), 42);
+    QCOMPARE(q.text("RequirementName"), name);
+    QCOMPARE(q.text("SavedBy"), QString(":not a name"));
+    QCOMPARE(q.integer("BodySize"), 42);
     QVERIFY(q.bytes("Document") == body);
 }
 
