@@ -14,7 +14,9 @@
 #include <QMap>
 #include <QRandomGenerator>
 #include <QSet>
+#include <QThreadPool>
 #include <algorithm>
+#include <future>
 #include <list>
 #include <optional>
 
@@ -434,14 +436,17 @@ void keepKnown(Known&& k)
 {
     constexpr std::size_t Kept = 4;
     std::list<Known>& known = knownTexts();
+    // A transaction run again keeps its document a second time.
+    known.remove_if([&k](const Known& o) { return o.db == k.db && o.kind == k.kind && o.id == k.id; });
     known.push_front(std::move(k));
     while (known.size() > Kept)
         known.pop_back();
 }
 
-// Writes a document from what this workstation wrote of it last. False, with nothing written, when
-// its entry holds something else by now (another workstation wrote it, or it is gone).
-bool putKnown(Database& db, const IndexedText& item, Known& known)
+// Brings what this workstation wrote of a document (`known`) up to the item's text and title, cutting
+// only the changed lines into words, and gives the records that change. False, with nothing changed,
+// when the item has moved to another project or document since.
+bool diffKnown(const IndexedText& item, Known& known, QList<Change>& adds, QList<Change>& drops)
 {
     if (item.projectID != known.projectID || item.documentID != known.documentID)
         return false;
@@ -473,23 +478,6 @@ bool putKnown(Database& db, const IndexedText& item, Known& known)
     known.lineStreams = known.lineStreams.mid(0, head) + added + known.lineStreams.mid(was - tail);
     known.lines = lines;
 
-    const qint64 version = newVersion();
-    Query q(db, QStringLiteral("update search_entries set Title = :Title, Stamp = %1, Tokens = :Tokens, Body = :Body, "
-                               "Version = %2 where Kind = %3 and ItemID = %4 and Version = %5")
-                    .arg(stampSource(item))
-                    .arg(version)
-                    .arg(int(item.kind))
-                    .arg(item.id)
-                    .arg(known.version));
-    q.bindText("Title", item.title.isNull() ? QStringLiteral("") : item.title.left(255));
-    q.bindBlob("Tokens", compressText(known.stream()));
-    q.bindBlob("Body", compressText(item.text));
-    q.exec();
-    if (q.rowsAffected() != 1)
-        return false;
-    known.version = version;
-
-    QList<Change> adds, drops;
     for (auto it = before.weights.cbegin(); it != before.weights.cend(); ++it)
         termChange(it.key(), it.value(), known.terms.weight(it.key()), item, adds, drops);
     QList<int> touched = before.pairSlots.keys();
@@ -502,11 +490,122 @@ bool putKnown(Database& db, const IndexedText& item, Known& known)
             has << (quint32(slot) << 11 | quint32(h));
     }
     pairChanges(had, has, item, adds, drops);
+    return true;
+}
+
+// Writes a document's entry as `now` holds it (its version, its compressed token stream and text) and
+// the records that changed since version `was`. False, with nothing written, when its entry holds
+// something else by now (another workstation wrote it, or it is gone).
+bool sendKnown(Database& db, const IndexedText& item, const Known& now, qint64 was, const QByteArray& tokens,
+               const QByteArray& body, QList<Change> adds, QList<Change> drops)
+{
+    Query q(db, QStringLiteral("update search_entries set Title = :Title, Stamp = %1, Tokens = :Tokens, Body = :Body, "
+                               "Version = %2 where Kind = %3 and ItemID = %4 and Version = %5")
+                    .arg(stampSource(item))
+                    .arg(now.version)
+                    .arg(int(item.kind))
+                    .arg(item.id)
+                    .arg(was));
+    q.bindText("Title", item.title.isNull() ? QStringLiteral("") : item.title.left(255));
+    q.bindBlob("Tokens", tokens);
+    q.bindBlob("Body", body);
+    q.exec();
+    if (q.rowsAffected() != 1)
+        return false;
     writeChanges(db, adds, drops);
     return true;
 }
 
+// Writes a document from what this workstation wrote of it last; false, with nothing written, when
+// that is stale.
+bool putKnown(Database& db, const IndexedText& item, Known& known)
+{
+    const qint64 was = known.version;
+    QList<Change> adds, drops;
+    if (!diffKnown(item, known, adds, drops))
+        return false;
+    known.version = newVersion();
+    return sendKnown(db, item, known, was, compressText(known.stream()), compressText(item.text), adds, drops);
+}
+
+// The worker thread of PreparedBody, one kept for good: its compression stream is set up once.
+QThreadPool& preparingThread()
+{
+    static QThreadPool pool;
+    static const bool once = [] {
+        pool.setMaxThreadCount(1);
+        pool.setExpiryTimeout(-1);
+        return true;
+    }();
+    Q_UNUSED(once);
+    return pool;
+}
+
 } // namespace
+
+struct PreparedBody::Work {
+    const Database* db = nullptr;
+    IndexedText item;          // its text is the body's, once worked out
+    QByteArray bytes;          // the body as saved
+    std::optional<Known> from; // what this workstation wrote of the document last
+    // Worked out on the worker:
+    Known now;                 // the new text's terms, with a new version
+    std::optional<qint64> was; // the version `now` was worked out from, when `from` served
+    QByteArray tokens, body;   // compressed
+    QList<Change> adds, drops; // from `was` to `now`
+    std::shared_future<void> done;
+
+    void run()
+    {
+        Body decoded;
+        // The body was just written from the editor: it reads. An empty value is an empty document.
+        if (!bytes.isEmpty() && BodyReader::read(bytes, decoded))
+            item.text = bodyText(decoded);
+        if (from) {
+            const qint64 version = from->version;
+            if (diffKnown(item, *from, adds, drops)) {
+                now = std::move(*from);
+                was = version;
+            }
+            from.reset();
+        }
+        if (!was)
+            now = analysed(item);
+        now.db = db;
+        now.version = newVersion();
+        tokens = compressText(now.stream());
+        body = compressText(item.text);
+    }
+};
+
+PreparedBody::PreparedBody(const Database& db, int documentID, int projectID, const QString& topic,
+                           const QByteArray& body)
+    : m_work(std::make_shared<Work>())
+{
+    m_work->db = &db;
+    m_work->item = {Kind::Document, documentID, projectID, documentID, topic, {}};
+    m_work->bytes = body;
+    m_work->from = takeKnown(db, Kind::Document, documentID);
+    auto task = std::make_shared<std::packaged_task<void()>>([work = m_work] { work->run(); });
+    m_work->done = task->get_future().share();
+    preparingThread().start([task] { (*task)(); });
+}
+
+PreparedBody::~PreparedBody()
+{
+    // The worker holds the work until it is done; waiting keeps it from outliving the save.
+    m_work->done.wait();
+}
+
+const PreparedBody::Work* PreparedBody::result(int documentID, int projectID, const QString& topic,
+                                               const QByteArray& body) const
+{
+    const Work& w = *m_work;
+    if (w.item.id != documentID || w.item.projectID != projectID || w.item.title != topic || w.bytes != body)
+        return nullptr;
+    w.done.get(); // the worker's error, if any, is the save's
+    return &w;
+}
 
 void IndexWriter::put(const IndexedText& item)
 {
@@ -527,7 +626,7 @@ void IndexWriter::putAll(const QList<IndexedText>& given)
     putAll(given, false);
 }
 
-void IndexWriter::putAll(const QList<IndexedText>& given, bool remember)
+void IndexWriter::putAll(const QList<IndexedText>& given, bool remember, const PreparedBody::Work* ready)
 {
     // A thing named twice is written as it was named last.
     QList<IndexedText> items;
@@ -566,11 +665,13 @@ void IndexWriter::putAll(const QList<IndexedText>& given, bool remember)
         QList<qint64> versions;
         std::optional<Known> kept;
         for (const IndexedText& it : items) {
-            Known now = analysed(it);
+            // What the worker made of a saved body stands for it.
+            const bool isReady = ready && it.kind == ready->item.kind && it.id == ready->item.id;
+            Known now = isReady ? ready->now : analysed(it);
             // Messages keep their text in their own row; a document's body is kept for snippets.
-            tokens << compressText(now.stream());
-            bodies << compressText(it.kind == Kind::Document ? it.text : QString());
-            versions << newVersion();
+            tokens << (isReady ? ready->tokens : compressText(now.stream()));
+            bodies << (isReady ? ready->body : compressText(it.kind == Kind::Document ? it.text : QString()));
+            versions << (isReady ? ready->now.version : newVersion());
             const int kind = int(it.kind), block = it.id / BlockSize;
             const auto old = before.constFind({kind, it.id});
             if (old == before.cend()) {
@@ -691,8 +792,21 @@ void IndexWriter::removeWhere(const QString& condition)
     });
 }
 
-void IndexWriter::documentSaved(int documentID, int projectID, const QString& topic, const QByteArray* body)
+void IndexWriter::documentSaved(int documentID, int projectID, const QString& topic, const QByteArray* body,
+                                const PreparedBody* prepared)
 {
+    if (const PreparedBody::Work* w =
+            body && prepared ? prepared->result(documentID, projectID, topic, *body) : nullptr) {
+        runInTransaction(m_db, [&] {
+            if (w->was && sendKnown(m_db, w->item, w->now, *w->was, w->tokens, w->body, w->adds, w->drops)) {
+                keepKnown(Known(w->now));
+                return;
+            }
+            // Its entry holds what another workstation wrote, or the document is new to this one.
+            putAll({w->item}, true, w);
+        });
+        return;
+    }
     IndexedText item{Kind::Document, documentID, projectID, documentID, topic, {}};
     if (body) {
         Body decoded;
