@@ -391,6 +391,12 @@ struct Known {
         return out;
     }
     QString stream() const { return streamLines().join(QLatin1Char('\n')); }
+
+    // The stream and the text compressed for the entry: of the parts compressed for the last save,
+    // those whose lines are unchanged are taken as they are.
+    PartedText streamParts, textParts;
+    QByteArray compressedStream() { return streamParts.compress(streamLines()); }
+    QByteArray compressedText() { return textParts.compress(lines); }
 };
 
 Known analysed(const IndexedText& it)
@@ -525,7 +531,7 @@ bool putKnown(Database& db, const IndexedText& item, Known& known)
     if (!diffKnown(item, known, adds, drops))
         return false;
     known.version = newVersion();
-    return sendKnown(db, item, known, was, compressText(known.stream()), compressText(item.text), adds, drops);
+    return sendKnown(db, item, known, was, known.compressedStream(), known.compressedText(), adds, drops);
 }
 
 // The worker thread of PreparedBody, one kept for good: its compression stream is set up once.
@@ -573,8 +579,8 @@ struct PreparedBody::Work {
             now = analysed(item);
         now.db = db;
         now.version = newVersion();
-        tokens = compressText(now.stream());
-        body = compressText(item.text);
+        tokens = now.compressedStream();
+        body = now.compressedText();
     }
 };
 
