@@ -153,13 +153,13 @@ DocumentStore::BodyWrite DocumentStore::writeBody(int requirementID, const Histo
 
 DocumentStore::BodyWrite DocumentStore::saveDocument(int requirementID, const History::DocumentRow& locked,
                                                      int projectID, const QString& topic, const QString& user,
-                                                     const QByteArray* body)
+                                                     const QByteArray* body, const Search::PreparedBody* indexing)
 {
     updateDocument(requirementID, topic, user, body != nullptr);
     BodyWrite write;
     if (body)
         write = writeBody(requirementID, locked, *body);
     if (m_keepsIndex)
-        Search::IndexWriter(m_db, m_site).documentSaved(requirementID, projectID, topic, body);
+        Search::IndexWriter(m_db, m_site).documentSaved(requirementID, projectID, topic, body, indexing);
     return write;
 }
