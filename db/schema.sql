@@ -142,7 +142,8 @@ CREATE TABLE global_settings (
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 
 -- Earlier versions of document bodies, written by the save that replaces them: the body, its topic,
--- who saved it and when. BodySize lets the history list be shown without reading any body.
+-- who saved it and when. BodySize lets the history list be shown without reading any body. Where
+-- bodies are kept as files, the body of a version is a file beside them (AsFile 1, Document empty).
 CREATE TABLE req_history (
   HistoryID       INT          NOT NULL AUTO_INCREMENT,
   RequirementID   INT          NOT NULL DEFAULT 0,
@@ -150,6 +151,7 @@ CREATE TABLE req_history (
   SavedBy         VARCHAR(64)  NOT NULL DEFAULT '',
   Saved           DATETIME     NOT NULL DEFAULT CURRENT_TIMESTAMP,
   BodySize        INT          NOT NULL DEFAULT 0,
+  AsFile          TINYINT      NOT NULL DEFAULT 0,
   Document        LONGBLOB     NOT NULL DEFAULT (''),
   PRIMARY KEY (HistoryID),
   KEY req_history_requirement (RequirementID, HistoryID)

@@ -48,7 +48,8 @@ class SearchCommands;
 struct StoredBody;
 namespace History {
 struct DocumentRow;
-}
+struct KeptVersion;
+} // namespace History
 namespace Search {
 class IndexWriter;
 }
@@ -322,6 +323,8 @@ public:
     // mode 1: the documents of a category; mode 2: the sub-documents of a document. All of them or
     // none: inside a transaction it joins it. Returns the keys of the documents deleted.
     QList<int> DeleteChildDocuments(int mode, int parentID);
+    // After the commit that deleted these documents: the files of their earlier versions go.
+    void RemoveVersionFiles(const QList<int>& documents);
     bool ConfirmYesNo(const QString& question);
     void ProjectTreeStartDrag();
     // Positions in the outline's viewport. Every position accepts a drag of a node; the drop decides.
@@ -404,9 +407,9 @@ public:
     QDateTime LoadedBodySaved;
     QString LoadedBodySavedBy;
     // Save hooks, in the save's transaction before the updates: keeps the body being replaced and
-    // answers the status lines the save should show (another user's version replaced, ...), and the
-    // key of the version kept (0 when none was).
-    QStringList KeepEarlierVersion(const History::DocumentRow& row, int* keptID);
+    // answers the status lines the save should show (another user's version replaced, ...), the
+    // key of the version kept (0 when none was) and, in the shared folder, its file.
+    History::KeptVersion KeepEarlierVersion(const History::DocumentRow& row);
     // Off, a save still locks and checks the document's rows but keeps no version: only the history
     // benchmark switches it off, to measure what keeping costs on the real save.
     bool KeepsVersions = true;

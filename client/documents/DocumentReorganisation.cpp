@@ -2,11 +2,12 @@
 #include "app/TVellumark.h"
 #include "db/Query.h"
 #include "db/Transaction.h"
+#include "history/History.h"
 #include "platform/Dialogs.h"
 #include "platform/Guard.h"
 #include "platform/HourglassCursor.h"
-#include "search/SearchIndex.h"
 #include "richview/RichEditor.h"
+#include "search/SearchIndex.h"
 
 #include <QComboBox>
 #include <QDropEvent>
@@ -170,7 +171,7 @@ void TVellumark::Delete1Click()
 
     {
         HourglassCursor hourglass;
-        runInTransaction(mySQLDatabase1, [&] {
+        const QList<int> deleted = runInTransaction(mySQLDatabase1, [&] {
             QList<int> deleted = DeleteChildDocuments(2, CurrentDocumentID);
             const QString id = QString::number(CurrentDocumentID);
             for (const char* sql :
@@ -179,7 +180,9 @@ void TVellumark::Delete1Click()
                   "delete from Attachments where requirementID = ", "delete from req_history where RequirementID = "})
                 Query(mySQLDatabase1, sql + id).exec();
             searchIndex().documentsDeleted(deleted << CurrentDocumentID);
+            return deleted;
         });
+        RemoveVersionFiles(deleted);
     }
 
     ClearDocumentPanel();
@@ -208,6 +211,13 @@ void TVellumark::ClearDocumentPanel()
     Label_AlsoOpenBy->clear();
     ListView1->clear();
     AttachmentsListDocumentID = 0;
+}
+
+void TVellumark::RemoveVersionFiles(const QList<int>& documents)
+{
+    // A file left behind is only clutter: no row refers to it any more.
+    for (const QString& path : History::removeVersionFiles(session.site.documentsDir, documents))
+        LogStatus("An earlier version's file could not be removed: " + path);
 }
 
 QList<int> TVellumark::DeleteChildDocuments(int mode, int parentID)

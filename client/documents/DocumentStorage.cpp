@@ -131,7 +131,7 @@ void TVellumark::LoadDocument(OutlineNode* node)
     CurrentDocumentID = id;
     const QString ownerText = Combo_Owner->currentText();
 
-    showBody(store.readBody(id));
+    showBody(store.readBodyBytes(id));
     RichEdit1->setModified(false);
 
     if (ownerText.toUpper() == CurrentUser.toUpper()) {
@@ -169,8 +169,8 @@ void TVellumark::showBody(const StoredBody& stored)
     }
     if (stored.size == 0)
         RichEdit1->clear();
-    else
-        RichEdit1->setBody(stored.body);
+    else if (QString error; !RichEdit1->loadBody(stored.bytes, &error)) // checked when read: not expected
+        return showMissingBody(RichEdit1, "Document could not be read: " + error);
     // No full layout here: the editor lays out the part in view first and the rest as needed, which
     // keeps a large body editable at once (laying out 16 MB of text takes seconds).
     RichEdit1->setEnabled(true);
@@ -206,8 +206,7 @@ try {
     // commit must leave the file holding the body that History's rolled-back row would have kept.
     struct Saved {
         bool deleted = false;
-        QStringList notices;
-        int keptID = 0;
+        History::KeptVersion kept;
         DocumentStore::BodyWrite bodyWrite;
     };
     Saved saved = runInTransaction(mySQLDatabase1, [&] {
@@ -218,7 +217,7 @@ try {
             // The body being replaced goes to the history first, in this transaction: a failed save
             // keeps none, a failed history write fails the save.
             if (bodyChanged)
-                out.notices = KeepEarlierVersion(*row, &out.keptID);
+                out.kept = KeepEarlierVersion(*row);
             LogActivity("UPD_DOC", CurrentUser, CurrentProjectID, CurrentCatagoryID, CurrentDocumentID, 0);
             store.setKeepsSearchIndex(KeepsSearchIndex);
             out.bodyWrite =
@@ -230,11 +229,15 @@ try {
     if (saved.deleted) // asked with no transaction open: nothing waits on the user's answer
         return DocumentDeletedElsewhere();
     TopicPendingSave = false;
-    // The rows are in; a file that cannot take its place leaves the editor modified for another try.
+    // The rows are in: the version's file stays, and the files of versions dropped for room go (one
+    // left behind is only clutter). A body file that cannot take its place leaves the editor
+    // modified for another try.
+    for (const QString& path : saved.kept.finish())
+        LogStatus("An earlier version's file could not be removed: " + path);
     saved.bodyWrite.finish();
     if (bodyChanged)
         RichEdit1->setModified(false);
-    DocumentSaved(bodyChanged, saved.notices, saved.keptID);
+    DocumentSaved(bodyChanged, saved.kept.notices, saved.kept.historyID);
     return true;
 }
 catch (AppError& e) {

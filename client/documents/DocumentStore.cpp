@@ -34,6 +34,16 @@ std::optional<StoredDocument> DocumentStore::readDocument(int requirementID)
 
 StoredBody DocumentStore::readBody(int requirementID)
 {
+    return readStored(requirementID, true);
+}
+
+StoredBody DocumentStore::readBodyBytes(int requirementID)
+{
+    return readStored(requirementID, false);
+}
+
+StoredBody DocumentStore::readStored(int requirementID, bool decode)
+{
     StoredBody out;
     QByteArray bytes;
     if (m_site.documentsAsFiles) {
@@ -49,9 +59,9 @@ StoredBody DocumentStore::readBody(int requirementID)
         bytes = file.readAll();
     }
     else {
-        // The select itself tells whether the document has a body.
-        Query q(m_db, "select Document from req_objects where RequirementID = :RequirementID");
-        q.bindInteger("RequirementID", requirementID);
+        // The select itself tells whether the document has a body. The key is in the text: a
+        // prepared statement would have the driver hold the value twice more while it is fetched.
+        Query q(m_db, "select Document from req_objects where RequirementID = " + QString::number(requirementID));
         q.open();
         if (q.eof())
             return out;
@@ -62,8 +72,13 @@ StoredBody DocumentStore::readBody(int requirementID)
         out.state = StoredBody::State::Found;
         return out;
     }
-    out.state =
-        BodyReader::read(bytes, out.body, &out.error) ? StoredBody::State::Found : StoredBody::State::Unreadable;
+    const bool read = decode ? BodyReader::read(bytes, out.body, &out.error) : [&] {
+        Body head;
+        return BodyReader::readHead(bytes, head, &out.error);
+    }();
+    out.state = read ? StoredBody::State::Found : StoredBody::State::Unreadable;
+    if (read && !decode)
+        out.bytes = std::move(bytes);
     return out;
 }
 

@@ -22,10 +22,11 @@ class PreparedBody;
 struct StoredBody {
     enum class State { Found, Missing, Unreadable };
     State state = State::Missing;
-    Body body;       // when found; an empty stored value (written by other tools) is an empty body
-    qint64 size = 0; // of the stored value, when found
-    QString path;    // the body's file, when the site keeps bodies as files
-    QString error;   // when unreadable: why the file cannot be read, or why its content is not a body
+    Body body;        // when found; an empty stored value (written by other tools) is an empty body
+    QByteArray bytes; // instead of `body` from readBodyBytes(): the stored value, checked
+    qint64 size = 0;  // of the stored value, when found
+    QString path;     // the body's file, when the site keeps bodies as files
+    QString error;    // when unreadable: why the file cannot be read, or why its content is not a body
 };
 
 // A document's row as the document panel shows it.
@@ -52,6 +53,9 @@ public:
     // Throws ConversionError on a NULL in a shown column.
     std::optional<StoredDocument> readDocument(int requirementID);
     StoredBody readBody(int requirementID);
+    // The same with the value checked but not decoded, for a reader that decodes it as it goes (the
+    // editor): a large body is then never held as bytes and as a Body at once.
+    StoredBody readBodyBytes(int requirementID);
     // The project a document belongs to, found up its chain of parent documents to its category; 0
     // when the document or a link of that chain is gone.
     int projectOf(int requirementID);
@@ -96,6 +100,8 @@ public:
     void setKeepsSearchIndex(bool keeps) { m_keepsIndex = keeps; }
 
 private:
+    StoredBody readStored(int requirementID, bool decode);
+
     Database& m_db;
     const SiteSettings& m_site;
     bool m_keepsIndex = true;

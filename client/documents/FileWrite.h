@@ -26,3 +26,20 @@ private:
 // Writes bytes to path through a file beside it that replaces the old one only when complete.
 // Throws FileError "<what> could not be written to <path>: <reason>".
 void writeFileOrThrow(const QString& path, const QByteArray& bytes, const QString& what);
+
+// A copy of a file made inside a transaction, under a name no committed row refers to yet: removed
+// when dropped before keep(). Made as a second link to the same file where the file system allows
+// it (bodies are only ever replaced by a new file, never rewritten in place), else copied.
+class StagedCopy {
+public:
+    // Throws FileError "<what> could not be written to <to>: <reason>".
+    StagedCopy(const QString& from, const QString& to, const QString& what);
+    StagedCopy(const StagedCopy&) = delete;
+    StagedCopy& operator=(const StagedCopy&) = delete;
+    ~StagedCopy();
+    void keep() { m_kept = true; }
+
+private:
+    QString m_path;
+    bool m_kept = false;
+};

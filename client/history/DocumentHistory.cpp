@@ -3,6 +3,7 @@
 #include "app/TVellumark.h"
 #include "db/Errors.h"
 #include "db/Query.h"
+#include "documents/FileWrite.h"
 #include "history/History.h"
 #include "history/WordCompare.h"
 #include "platform/Dialogs.h"
@@ -11,7 +12,9 @@
 #include "richview/BodyFormat.h"
 #include "richview/RichEditor.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -189,24 +192,35 @@ void TVellumark::buildHistory()
     connect(But_HistoryCompare, &QPushButton::clicked, this, guarded([this] { But_HistoryCompareClick(); }));
 }
 
-QStringList TVellumark::KeepEarlierVersion(const History::DocumentRow& row, int* keptID)
+History::KeptVersion TVellumark::KeepEarlierVersion(const History::DocumentRow& row)
 {
-    *keptID = 0;
+    History::KeptVersion kept;
     const QString id = QString::number(CurrentDocumentID);
-    QStringList notices;
     const bool replacesAnother = !row.bodySavedBy.isEmpty() && row.bodySavedBy.toUpper() != CurrentUser.toUpper() &&
                                  (row.bodySavedBy != LoadedBodySavedBy || row.bodySaved != LoadedBodySaved);
 
     if (!KeepsVersions)
-        return notices;
+        return kept;
 
     auto makeRoom = [&] {
         if (row.versions < History::MaxVersionsPerDocument)
             return;
-        // The oldest by time: a cluster's keys are not in the order of the saves.
-        Query prune(mySQLDatabase1, "delete from req_history where RequirementID = " + id +
-                                        " order by Saved, HistoryID limit " +
-                                        QString::number(row.versions - History::MaxVersionsPerDocument + 1));
+        // The oldest by time: a cluster's keys are not in the order of the saves. Their files, if
+        // they have any, go once the save has committed.
+        Query oldest(mySQLDatabase1, "select HistoryID, AsFile from req_history where RequirementID = " + id +
+                                         " order by Saved, HistoryID limit " +
+                                         QString::number(row.versions - History::MaxVersionsPerDocument + 1));
+        oldest.open();
+        QStringList keys;
+        for (; !oldest.eof(); oldest.next()) {
+            const int historyID = int(oldest.integer("HistoryID"));
+            keys << QString::number(historyID);
+            if (oldest.integer("AsFile") != 0)
+                kept.dropped << History::versionFile(session.site.documentsDir, CurrentDocumentID, historyID);
+        }
+        if (keys.isEmpty())
+            return;
+        Query prune(mySQLDatabase1, "delete from req_history where HistoryID in (" + keys.join(',') + ")");
         prune.exec();
     };
 
@@ -220,37 +234,31 @@ QStringList TVellumark::KeepEarlierVersion(const History::DocumentRow& row, int*
                      "where o.ObjectID = " +
                          QString::number(row.objectID));
         insert.exec();
-        *keptID = int(insert.lastInsertId());
+        kept.historyID = int(insert.lastInsertId());
     }
     else {
-        QFile file(DocumentFilePath(CurrentDocumentID));
+        // The version's body stays a file beside the bodies; only its row goes to the database.
+        const QString body = DocumentFilePath(CurrentDocumentID);
+        const QFileInfo file(body);
         if (!file.exists())
-            return notices; // no body yet: the first save writes it
-        if (file.size() > Database::MaxValueBytes) {
-            // One statement cannot carry it; refusing the save would make the document unsaveable.
-            notices << (replacesAnother ? History::conflictNoticeNotKept(row.bodySavedBy, row.bodySaved, file.size())
-                                        : History::tooLargeNotice(file.size()));
-            return notices;
-        }
-        if (!file.open(QIODevice::ReadOnly))
-            throw FileError(QStringLiteral("The earlier version of the document could not be read from %1: %2")
-                                .arg(file.fileName(), file.errorString()));
-        const QByteArray old = file.readAll();
+            return kept; // no body yet: the first save writes it
         makeRoom();
-        Query insert(mySQLDatabase1,
-                     "insert into req_history (RequirementID, RequirementName, SavedBy, Saved, BodySize, Document) "
-                     "values (" +
-                         id + ", :RequirementName, :SavedBy, :Saved, " + QString::number(old.size()) + ", :Document)");
+        Query insert(mySQLDatabase1, "insert into req_history (RequirementID, RequirementName, SavedBy, Saved, "
+                                     "BodySize, AsFile) values (" +
+                                         id + ", :RequirementName, :SavedBy, :Saved, " + QString::number(file.size()) +
+                                         ", 1)");
         insert.bindText("RequirementName", row.topic);
         insert.bindText("SavedBy", row.bodySavedBy);
         insert.bindDateTime("Saved", row.bodySaved);
-        insert.bindBlob("Document", old);
         insert.exec();
-        *keptID = int(insert.lastInsertId());
+        kept.historyID = int(insert.lastInsertId());
+        kept.file = std::make_unique<StagedCopy>(
+            body, History::versionFile(session.site.documentsDir, CurrentDocumentID, kept.historyID),
+            QStringLiteral("The earlier version of the document"));
     }
     if (replacesAnother)
-        notices << History::conflictNotice(row.bodySavedBy, row.bodySaved);
-    return notices;
+        kept.notices << History::conflictNotice(row.bodySavedBy, row.bodySaved);
+    return kept;
 }
 
 void TVellumark::DocumentSaved(bool bodySaved, const QStringList& notices, int keptID)
@@ -319,16 +327,37 @@ void TVellumark::Tab_HistoryShow()
 }
 
 namespace {
+// A version's stored body, or why it cannot be had.
+struct VersionBody {
+    QByteArray bytes;
+    QString error; // its file is missing or unreadable
+};
+
 // The stored body of a version of the document; nothing when the version is no longer kept (or is
 // another document's: the list may be older than the panel).
-std::optional<QByteArray> versionBody(Database& db, int historyID, int documentID)
+std::optional<VersionBody> versionBody(Database& db, const QString& documentsDir, int historyID, int documentID)
 {
-    Query q(db, "select Document from req_history where HistoryID = " + QString::number(historyID) +
+    Query q(db, "select AsFile, Document from req_history where HistoryID = " + QString::number(historyID) +
                     " and RequirementID = " + QString::number(documentID));
     q.open();
     if (q.eof())
         return std::nullopt;
-    return q.bytes("Document");
+    VersionBody out;
+    if (q.integer("AsFile") == 0) {
+        out.bytes = q.bytes("Document");
+        return out;
+    }
+    q.close();
+    QFile file(History::versionFile(documentsDir, documentID, historyID));
+    if (!file.exists())
+        out.error = QStringLiteral("its file is missing from the shared folder: %1")
+                        .arg(QDir::toNativeSeparators(file.fileName()));
+    else if (!file.open(QIODevice::ReadOnly))
+        out.error = QStringLiteral("its file %1 cannot be read: %2")
+                        .arg(QDir::toNativeSeparators(file.fileName()), file.errorString());
+    else
+        out.bytes = file.readAll();
+    return out;
 }
 
 // A version of a zero-length body is an empty document, as the body itself is.
@@ -357,15 +386,16 @@ void TVellumark::HistoryListSelectionChanged()
     }
     HourglassCursor hourglass;
     const QTreeWidgetItem* item = selected.first();
-    const std::optional<QByteArray> body = versionBody(mySQLDatabase1, historyID(item), CurrentDocumentID);
+    const std::optional<VersionBody> body =
+        versionBody(mySQLDatabase1, session.site.documentsDir, historyID(item), CurrentDocumentID);
     if (!body) {
         Tab_HistoryShow();
         Label_HistoryInfo->setText(NoLongerKept);
         return;
     }
     Label_HistoryInfo->setText("Showing " + versionName(item) + ".");
-    QString error;
-    if (!showBodyInViewer(HistoryViewer, *body, &error))
+    QString error = body->error;
+    if (!error.isEmpty() || !showBodyInViewer(HistoryViewer, body->bytes, &error))
         showLine(HistoryViewer, unreadableLine(error));
 }
 
@@ -376,10 +406,15 @@ void TVellumark::But_HistoryRestoreClick()
         return;
     const QTreeWidgetItem* item = selected.first();
     const QString name = versionName(item);
-    const std::optional<QByteArray> body = versionBody(mySQLDatabase1, historyID(item), CurrentDocumentID);
+    const std::optional<VersionBody> body =
+        versionBody(mySQLDatabase1, session.site.documentsDir, historyID(item), CurrentDocumentID);
     if (!body) {
         Tab_HistoryShow();
         Label_HistoryInfo->setText(NoLongerKept);
+        return;
+    }
+    if (!body->error.isEmpty()) {
+        Label_HistoryInfo->setText(unreadableLine(body->error));
         return;
     }
     if (RichEdit1->isModified() && RichEdit1->isEnabled() &&
@@ -388,7 +423,7 @@ void TVellumark::But_HistoryRestoreClick()
         return;
     HourglassCursor hourglass;
     QString error;
-    if (!loadVersion(RichEdit1, *body, &error)) {
+    if (!loadVersion(RichEdit1, body->bytes, &error)) {
         Label_HistoryInfo->setText(unreadableLine(error));
         return;
     }
@@ -411,15 +446,16 @@ void TVellumark::But_HistoryCompareClick()
               [](const QTreeWidgetItem* a, const QTreeWidgetItem* b) { return historyID(a) < historyID(b); });
     QList<QStringList> texts;
     for (const QTreeWidgetItem* item : selected) {
-        const std::optional<QByteArray> bytes = versionBody(mySQLDatabase1, historyID(item), CurrentDocumentID);
+        const std::optional<VersionBody> bytes =
+            versionBody(mySQLDatabase1, session.site.documentsDir, historyID(item), CurrentDocumentID);
         if (!bytes) {
             Tab_HistoryShow();
             Label_HistoryInfo->setText(NoLongerKept);
             return;
         }
         Body body;
-        QString error;
-        if (!bytes->isEmpty() && !BodyReader::read(*bytes, body, &error)) {
+        QString error = bytes->error;
+        if (!error.isEmpty() || (!bytes->bytes.isEmpty() && !BodyReader::read(bytes->bytes, body, &error))) {
             Label_HistoryInfo->clear();
             showLine(HistoryViewer, unreadableLine(error));
             return;

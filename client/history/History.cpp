@@ -2,9 +2,13 @@
 
 #include "db/Errors.h"
 #include "db/Query.h"
+#include "documents/FileWrite.h"
 
+#include <QDir>
+#include <QFile>
 #include <QLocale>
 #include <QSet>
+#include <utility>
 
 namespace History {
 
@@ -19,6 +23,7 @@ QList<TableDefinition> tables()
                         "  SavedBy         VARCHAR(64)  NOT NULL DEFAULT '',\n"
                         "  Saved           DATETIME     NOT NULL DEFAULT CURRENT_TIMESTAMP,\n"
                         "  BodySize        INT          NOT NULL DEFAULT 0,\n"
+                        "  AsFile          TINYINT      NOT NULL DEFAULT 0,\n"
                         "  Document        LONGBLOB     NOT NULL DEFAULT (''),\n"
                         "  PRIMARY KEY (HistoryID),\n"
                         "  KEY req_history_requirement (RequirementID, HistoryID)\n"
@@ -42,6 +47,8 @@ QList<ColumnDefinition> columns()
          QStringLiteral("BodySaved DATETIME NOT NULL DEFAULT CURRENT_TIMESTAMP AFTER modifiedBy")},
         {QStringLiteral("requirements"), QStringLiteral("BodySavedBy"),
          QStringLiteral("BodySavedBy VARCHAR(64) NOT NULL DEFAULT '' AFTER BodySaved")},
+        {QStringLiteral("req_history"), QStringLiteral("AsFile"),
+         QStringLiteral("AsFile TINYINT NOT NULL DEFAULT 0 AFTER BodySize")},
     };
 }
 
@@ -66,7 +73,8 @@ QStringList ensureTables(Database& db)
         Query q(db, "select lower(table_name) as Name from information_schema.tables "
                     "where table_schema = database() union all "
                     "select lower(concat(table_name, '.', column_name)) from information_schema.columns "
-                    "where table_schema = database() and lower(table_name) = 'requirements' union all "
+                    "where table_schema = database() and lower(table_name) in ('requirements', 'req_history') "
+                    "union all "
                     "select distinct lower(concat(table_name, '#', index_name)) from information_schema.statistics "
                     "where table_schema = database() and lower(table_name) = 'projects' and non_unique = 0");
         q.open();
@@ -75,9 +83,11 @@ QStringList ensureTables(Database& db)
     }
     // Another workstation logging in at the same time may have just added the same.
     constexpr int TableExists = 1050, DuplicateColumn = 1060;
+    QSet<QString> created; // made with every column
     for (const TableDefinition& table : tables()) {
         if (present.contains(table.name))
             continue;
+        created.insert(table.name);
         try {
             Query create(db, table.createStatement);
             create.exec();
@@ -89,12 +99,12 @@ QStringList ensureTables(Database& db)
     }
     bool added = false;
     for (const ColumnDefinition& column : columns()) {
-        if (present.contains((column.table + '.' + column.name).toLower()))
+        if (created.contains(column.table) || present.contains((column.table + '.' + column.name).toLower()))
             continue;
         try {
             Query alter(db, "alter table " + column.table + " add column " + column.definition);
             alter.exec();
-            added = true;
+            added = added || column.table == QLatin1String("requirements"); // the stamps to fill
         }
         catch (const DatabaseError& e) {
             if (e.code() != DuplicateColumn)
@@ -134,6 +144,46 @@ QStringList ensureTables(Database& db)
     return notes;
 }
 
+QString versionFile(const QString& documentsDir, int requirementID, int historyID)
+{
+    return documentsDir + QDir::separator() + QStringLiteral("versions") + QDir::separator() +
+           QStringLiteral("%1-%2.rvf").arg(requirementID).arg(historyID);
+}
+
+QStringList removeVersionFiles(const QString& documentsDir, const QList<int>& requirementIDs)
+{
+    QStringList failed;
+    const QDir dir(documentsDir + QDir::separator() + QStringLiteral("versions"));
+    if (requirementIDs.isEmpty() || !dir.exists())
+        return failed;
+    const QSet<int> gone(requirementIDs.begin(), requirementIDs.end());
+    // One listing for any number of documents: a project's deletion names thousands.
+    for (const QString& name : dir.entryList({QStringLiteral("*-*.rvf")}, QDir::Files)) {
+        bool ok = false;
+        const int id = name.section(QLatin1Char('-'), 0, 0).toInt(&ok);
+        if (ok && gone.contains(id) && !QFile::remove(dir.filePath(name)))
+            failed << QDir::toNativeSeparators(dir.filePath(name));
+    }
+    return failed;
+}
+
+KeptVersion::KeptVersion() = default;
+KeptVersion::KeptVersion(KeptVersion&&) noexcept = default;
+KeptVersion& KeptVersion::operator=(KeptVersion&&) noexcept = default;
+KeptVersion::~KeptVersion() = default;
+
+QStringList KeptVersion::finish()
+{
+    if (file)
+        file->keep();
+    file.reset();
+    QStringList failed;
+    for (const QString& path : std::exchange(dropped, {}))
+        if (QFile::exists(path) && !QFile::remove(path))
+            failed << QDir::toNativeSeparators(path);
+    return failed;
+}
+
 QString stampText(const QDateTime& when)
 {
     return QLocale().toString(when.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
@@ -153,19 +203,6 @@ QString conflictNotice(const QString& user, const QDateTime& when)
 bool noticeNamesKeptVersion(const QString& notice)
 {
     return notice.endsWith(VersionKept);
-}
-
-QString conflictNoticeNotKept(const QString& user, const QDateTime& when, qint64 bytes)
-{
-    return QStringLiteral("%1 saved this document at %2 after you opened it; their version (%3 bytes) is too large "
-                          "for History and was not kept.")
-        .arg(user, stampText(when), QLocale(QLocale::English).toString(bytes));
-}
-
-QString tooLargeNotice(qint64 bytes)
-{
-    return QStringLiteral("The earlier version of this document (%1 bytes) is too large for History and was not kept.")
-        .arg(QLocale(QLocale::English).toString(bytes));
 }
 
 } // namespace History

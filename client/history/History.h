@@ -3,10 +3,13 @@
 // which document each running client shows.
 
 #include <QDateTime>
+#include <QList>
 #include <QString>
 #include <QStringList>
+#include <memory>
 
 class Database;
+class StagedCopy;
 
 namespace History {
 
@@ -51,6 +54,30 @@ struct DocumentRow {
     int versions = 0; // earlier versions kept
 };
 
+// Where bodies are kept as files, each version's body is a file too: `versions/<document>-<version>.rvf`
+// in the bodies' folder.
+QString versionFile(const QString& documentsDir, int requirementID, int historyID);
+// Removes the version files of these documents (after the commit that deleted them); answers the
+// files that could not be removed.
+QStringList removeVersionFiles(const QString& documentsDir, const QList<int>& requirementIDs);
+
+// What a save keeps of the body it replaces, made in the save's transaction.
+struct KeptVersion {
+    KeptVersion();
+    KeptVersion(KeptVersion&&) noexcept;
+    KeptVersion& operator=(KeptVersion&&) noexcept;
+    ~KeptVersion();
+
+    QStringList notices; // the status lines the save shows (another user's version replaced, ...)
+    int historyID = 0;   // the version kept; 0 when none was
+    // In the shared folder: the version's file, removed again unless the transaction commits, and
+    // the files of the oldest versions dropped to make room, removed once it has.
+    std::unique_ptr<StagedCopy> file;
+    QStringList dropped;
+    // After the commit; answers the dropped files that could not be removed.
+    QStringList finish();
+};
+
 // How history shows a save's date and time.
 QString stampText(const QDateTime& when);
 
@@ -58,9 +85,5 @@ QString stampText(const QDateTime& when);
 QString conflictNotice(const QString& user, const QDateTime& when);
 // True for a notice that says the replaced version was kept in History (and can be compared).
 bool noticeNamesKeptVersion(const QString& notice);
-// The same when that version was too large for History.
-QString conflictNoticeNotKept(const QString& user, const QDateTime& when, qint64 bytes);
-// A save that replaced a version too large for History.
-QString tooLargeNotice(qint64 bytes);
 
 } // namespace History

@@ -211,6 +211,7 @@ void TVellumark::DeleteCatagory1Click()
         CatagoryName->setModified(false);
         CatagoryDescription->document()->setModified(false);
     }
+    RemoveVersionFiles(documents);
     if (documents.contains(CurrentDocumentID))
         ClearDocumentPanel();
     BuildProjectTree(Combo_projects->currentText());
@@ -230,11 +231,12 @@ void TVellumark::DeleteProject1Click()
     HourglassCursor hourglass;
     {
         const QString id = QString::number(CurrentProjectID);
-        runInTransaction(mySQLDatabase1, [&] {
+        const QList<int> documents = runInTransaction(mySQLDatabase1, [&] {
+            QList<int> deleted;
             Query q(mySQLDatabase1, "select catagoryID from Catagories where ProjectID = " + id);
             q.openLatest();
             for (; !q.eof(); q.next())
-                DeleteChildDocuments(1, int(q.integer("catagoryID")));
+                deleted << DeleteChildDocuments(1, int(q.integer("catagoryID")));
             q.close();
             q.setSql("delete from Catagories where ProjectID = " + id);
             q.exec();
@@ -244,7 +246,9 @@ void TVellumark::DeleteProject1Click()
             q.setSql("delete from Projects where ProjectID = " + id);
             q.exec();
             searchIndex().projectDeleted(CurrentProjectID);
+            return deleted;
         });
+        RemoveVersionFiles(documents);
     }
     // Everything shown of the project goes with it: the open document with its pending edits, its
     // discussion and the windows left open on it, the panels and the outline.

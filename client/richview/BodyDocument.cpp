@@ -57,74 +57,107 @@ private:
 
 namespace BodyDocument {
 
-void load(const Body& body, StyleSheet& sheet, QTextDocument* doc)
+struct Loader::Private {
+    using CharFormats = FormatCache<QTextCharFormat, std::function<QTextCharFormat(int)>>;
+    using BlockFormats = FormatCache<QTextBlockFormat, std::function<QTextBlockFormat(int)>>;
+
+    Private(const Body& head, StyleSheet& sheet, QTextDocument* doc)
+        : doc(doc), textMap(head.textStyles, sheet.textStyleCount(),
+                            [&](const TextStyle& s) { return sheet.findOrAddTextStyle(s); }),
+          paraMap(head.paraStyles, sheet.paraStyleCount(),
+                  [&](const ParaStyle& s) { return sheet.findOrAddParaStyle(s); }),
+          chars([&sheet](int n) { return StyleFormats::charFormat(sheet, n); }),
+          blocks([&sheet](int n) { return StyleFormats::blockFormat(sheet, n); }), cursor(doc)
+    {
+    }
+
+    QTextDocument* doc;
+    const StyleMap textMap;
+    const StyleMap paraMap;
+    CharFormats chars;
+    BlockFormats blocks;
+    QTextCursor cursor;
+    PictureStore* pictures = nullptr;
+    bool undo = false;
+    bool first = true;
+    bool finished = false;
+};
+
+Loader::Loader(const Body& head, StyleSheet& sheet, QTextDocument* doc) : d(new Private(head, sheet, doc))
 {
-    const StyleMap textMap(body.textStyles, sheet.textStyleCount(),
-                           [&](const TextStyle& s) { return sheet.findOrAddTextStyle(s); });
-    const StyleMap paraMap(body.paraStyles, sheet.paraStyleCount(),
-                           [&](const ParaStyle& s) { return sheet.findOrAddParaStyle(s); });
-    auto chars = FormatCache<QTextCharFormat, std::function<QTextCharFormat(int)>>(
-        [&](int n) { return StyleFormats::charFormat(sheet, n); });
-    auto blocks = FormatCache<QTextBlockFormat, std::function<QTextBlockFormat(int)>>(
-        [&](int n) { return StyleFormats::blockFormat(sheet, n); });
-
-    const bool undo = doc->isUndoRedoEnabled();
+    d->undo = doc->isUndoRedoEnabled();
     doc->setUndoRedoEnabled(false);
-    PictureStore* pictures = PictureStore::of(doc);
-    pictures->clear();
-
-    QTextCursor c(doc);
-    c.beginEditBlock();
+    d->pictures = PictureStore::of(doc);
+    d->pictures->clear();
+    d->cursor.beginEditBlock();
     // Cleared inside the edit block, the document is new to its layout as a whole, which then lays it
     // out lazily (the part in view first) instead of all at once. The page's margins stay.
     const QTextFrameFormat page = doc->rootFrame()->frameFormat();
     doc->clear();
     doc->rootFrame()->setFrameFormat(page);
-    bool first = true;
-    for (const BodyParagraph& para : body.paragraphs) {
-        const QTextBlockFormat& bf = blocks(paraMap(para.paraStyle));
-        const int leadStyle = para.items.isEmpty() ? 0 : textMap(para.items.first().style);
-        if (first) {
-            c.setBlockFormat(bf);
-            c.setBlockCharFormat(chars(leadStyle));
-            first = false;
-        }
-        else {
-            c.insertBlock(bf, chars(leadStyle));
-        }
-        for (const BodyItem& item : para.items) {
-            const int style = textMap(item.style);
-            if (item.kind == BodyItem::Kind::Text) {
-                if (!item.text.isEmpty())
-                    c.insertText(item.text, chars(style));
-            }
-            else if (item.picture >= 0 && item.picture < body.pictures.size()) {
-                QTextImageFormat f = pictures->add(body.pictures[item.picture]);
-                f.setProperty(StyleFormats::TextStyleNumber, style);
-                c.insertImage(f);
-            }
-        }
-    }
-    if (first) {
-        c.setBlockFormat(blocks(0));
-        c.setBlockCharFormat(chars(0));
-    }
-    c.endEditBlock();
-    doc->setUndoRedoEnabled(undo);
-    doc->setModified(false);
 }
 
-Body save(const QTextDocument* doc, const StyleSheet& sheet, const BodySaveOptions& options)
+Loader::~Loader()
 {
-    Body body;
-    if (options.textStyles)
-        body.textStyles = sheet.textStyles();
-    if (options.paraStyles)
-        body.paraStyles = sheet.paraStyles();
+    finish();
+}
+
+void Loader::add(const BodyParagraph& para, const QList<BodyPicture>& pictures)
+{
+    QTextCursor& c = d->cursor;
+    const QTextBlockFormat& bf = d->blocks(d->paraMap(para.paraStyle));
+    const int leadStyle = para.items.isEmpty() ? 0 : d->textMap(para.items.first().style);
+    if (d->first) {
+        c.setBlockFormat(bf);
+        c.setBlockCharFormat(d->chars(leadStyle));
+        d->first = false;
+    }
+    else {
+        c.insertBlock(bf, d->chars(leadStyle));
+    }
+    for (const BodyItem& item : para.items) {
+        const int style = d->textMap(item.style);
+        if (item.kind == BodyItem::Kind::Text) {
+            if (!item.text.isEmpty())
+                c.insertText(item.text, d->chars(style));
+        }
+        else if (item.picture >= 0 && item.picture < pictures.size()) {
+            QTextImageFormat f = d->pictures->add(pictures[item.picture]);
+            f.setProperty(StyleFormats::TextStyleNumber, style);
+            c.insertImage(f);
+        }
+    }
+}
+
+void Loader::finish()
+{
+    if (d->finished)
+        return;
+    d->finished = true;
+    QTextCursor& c = d->cursor;
+    if (d->first) {
+        c.setBlockFormat(d->blocks(0));
+        c.setBlockCharFormat(d->chars(0));
+    }
+    c.endEditBlock();
+    d->doc->setUndoRedoEnabled(d->undo);
+    d->doc->setModified(false);
+}
+
+void load(const Body& body, StyleSheet& sheet, QTextDocument* doc)
+{
+    Loader loader(body, sheet, doc);
+    for (const BodyParagraph& para : body.paragraphs)
+        loader.add(para, body.pictures);
+    loader.finish();
+}
+
+void saveParagraphs(const QTextDocument* doc, const BodySaveOptions& options, const ParagraphOutput& out)
+{
     const PictureStore* pictures = PictureStore::find(doc);
+    QList<BodyPicture> shown;         // shares the store's bytes
     QHash<QString, int> pictureIndex; // one copy of a picture shown several times
 
-    body.paragraphs.reserve(doc->blockCount());
     for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
         BodyParagraph para;
         para.paraStyle = StyleFormats::paraStyleOf(block.blockFormat());
@@ -139,8 +172,8 @@ Body save(const QTextDocument* doc, const StyleSheet& sheet, const BodySaveOptio
                     continue;
                 auto known = pictureIndex.constFind(name);
                 if (known == pictureIndex.cend()) {
-                    known = pictureIndex.insert(name, int(body.pictures.size()));
-                    body.pictures.append(*p);
+                    known = pictureIndex.insert(name, int(shown.size()));
+                    shown.append(*p);
                 }
                 for (qsizetype i = 0; i < fragment.length(); ++i)
                     para.items.append(BodyItem{BodyItem::Kind::Picture, style, {}, *known});
@@ -155,8 +188,23 @@ Body save(const QTextDocument* doc, const StyleSheet& sheet, const BodySaveOptio
         }
         if (para.items.isEmpty())
             para.items.append(BodyItem{BodyItem::Kind::Text, StyleFormats::textStyleOf(block.charFormat()), {}, -1});
-        body.paragraphs.append(std::move(para));
+        out(para, shown);
     }
+}
+
+Body save(const QTextDocument* doc, const StyleSheet& sheet, const BodySaveOptions& options)
+{
+    Body body;
+    if (options.textStyles)
+        body.textStyles = sheet.textStyles();
+    if (options.paraStyles)
+        body.paraStyles = sheet.paraStyles();
+    body.paragraphs.reserve(doc->blockCount());
+    saveParagraphs(doc, options, [&](BodyParagraph& para, const QList<BodyPicture>& pictures) {
+        for (qsizetype i = body.pictures.size(); i < pictures.size(); ++i)
+            body.pictures.append(pictures[i]); // the ones this paragraph showed first
+        body.paragraphs.append(std::move(para));
+    });
     return body;
 }
 

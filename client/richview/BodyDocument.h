@@ -4,6 +4,9 @@
 #include "richview/Body.h"
 #include "richview/StyleSheet.h"
 
+#include <functional>
+#include <memory>
+
 class QTextDocument;
 
 namespace BodyDocument {
@@ -14,8 +17,31 @@ namespace BodyDocument {
 // sheet's numbers directly. Numbers the tables do not hold read as 0. Leaves no undo step.
 void load(const Body& body, StyleSheet& sheet, QTextDocument* doc);
 
+// The same a paragraph at a time, for a body read without keeping its paragraphs
+// (BodyReader's paragraph sink): made with the body's other parts, then given each paragraph.
+class Loader {
+public:
+    Loader(const Body& head, StyleSheet& sheet, QTextDocument* doc);
+    ~Loader();
+    Loader(const Loader&) = delete;
+    Loader& operator=(const Loader&) = delete;
+    // Its pictures are those of `pictures` (the head's, as the reader fills them).
+    void add(const BodyParagraph& paragraph, const QList<BodyPicture>& pictures);
+    // Ends the load; the destructor does it when it was not called.
+    void finish();
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
 // The paragraphs of `doc`, with the sheet's tables and the pictures when the options ask for them.
 // Background, layout and properties are the editor's to fill in.
 Body save(const QTextDocument* doc, const StyleSheet& sheet, const BodySaveOptions& options);
+
+// The paragraphs of `doc` one at a time, for writing a body that is not held whole as a Body. Each
+// comes with the pictures shown so far; its picture items index them.
+using ParagraphOutput = std::function<void(BodyParagraph& paragraph, const QList<BodyPicture>& pictures)>;
+void saveParagraphs(const QTextDocument* doc, const BodySaveOptions& options, const ParagraphOutput& out);
 
 } // namespace BodyDocument

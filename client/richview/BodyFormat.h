@@ -6,6 +6,8 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <functional>
+#include <memory>
 
 namespace BodyFormat {
 inline constexpr char Magic[4] = {'V', 'M', 'B', 'D'};
@@ -16,6 +18,21 @@ class BodyWriter {
 public:
     // Writes every part the body holds (tables, background, ... only when present).
     static QByteArray write(const Body& body);
+
+    // The same a paragraph at a time, for a body that is not held whole as a Body: the other parts
+    // from `head` (its paragraphs are not looked at), then each paragraph, then finish(). `sizeHint`:
+    // the bytes the paragraphs will take, as far as known.
+    explicit BodyWriter(const Body& head, qsizetype sizeHint = 0);
+    ~BodyWriter();
+    BodyWriter(const BodyWriter&) = delete;
+    BodyWriter& operator=(const BodyWriter&) = delete;
+    // Its pictures are those of `pictures`.
+    void paragraph(const BodyParagraph& paragraph, const QList<BodyPicture>& pictures);
+    QByteArray finish();
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
 };
 
 class BodyReader {
@@ -24,4 +41,12 @@ public:
     // `out` empty. Never allocates much more than the size of `data`; pictures of a format this
     // program does not know are skipped.
     static bool read(QByteArrayView data, Body& out, QString* error = nullptr);
+
+    // A large body without holding it whole as a Body: readHead() checks the whole body and reads
+    // everything but the paragraphs into `head`; after it succeeded, readParagraphs() hands each
+    // paragraph to `paragraph` in order and lets go of it (the pictures they show go to
+    // head.pictures). Answering false ends the paragraphs there.
+    using ParagraphSink = std::function<bool(BodyParagraph& paragraph)>;
+    static bool readHead(QByteArrayView data, Body& head, QString* error = nullptr);
+    static void readParagraphs(QByteArrayView data, Body& head, const ParagraphSink& paragraph);
 };

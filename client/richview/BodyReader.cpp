@@ -196,12 +196,33 @@ QString cleanText(QString s)
     return s;
 }
 
-void readItem(Input& in, quint8 kind, BodyParagraph& para, Body& body)
+// Where the paragraphs go: into the body, to a caller one at a time, or nowhere (a check of the
+// structure only, which decodes no text and copies no picture).
+struct Paragraphs {
+    const BodyReader::ParagraphSink* sink = nullptr;
+    bool checkOnly = false;
+    bool headKnown = false; // the parts around the text are in the body already: only the text is read
+};
+
+void readItem(Input& in, quint8 kind, BodyParagraph& para, Body& body, bool checkOnly)
 {
     Input r = in.record();
     if (!r.ok())
         return;
     const quint32 style = r.u32();
+    if (checkOnly) {
+        // The same reads, any of which can fail the body, without decoding or copying anything.
+        if (kind == quint8(BodyItem::Kind::Text)) {
+            r.bytes();
+        }
+        else if (kind == quint8(BodyItem::Kind::Picture)) {
+            r.bytes();
+            r.i32();
+            r.i32();
+            r.bytes();
+        }
+        return;
+    }
     BodyItem item;
     item.style = style > quint32(INT_MAX) ? INT_MAX : int(style);
     if (kind == quint8(BodyItem::Kind::Text)) {
@@ -230,10 +251,11 @@ void readItem(Input& in, quint8 kind, BodyParagraph& para, Body& body)
     // Other kinds come from later versions: their record is skipped.
 }
 
-void readParagraphs(Input& in, Body& body)
+void readParagraphs(Input& in, Body& body, const Paragraphs& to)
 {
     const quint32 count = in.count(ParagraphSize, "paragraphs");
-    body.paragraphs.reserve(count);
+    if (!to.sink && !to.checkOnly)
+        body.paragraphs.reserve(count);
     for (quint32 i = 0; i < count && in.ok(); ++i) {
         BodyParagraph para;
         const quint32 style = in.u32();
@@ -242,19 +264,23 @@ void readParagraphs(Input& in, Body& body)
         if (in.ok() && items == 0)
             in.fail(QStringLiteral("The body is damaged: paragraph %1 has no items.").arg(i + 1));
         for (quint32 k = 0; k < items && in.ok(); ++k)
-            readItem(in, in.u8(), para, body);
+            readItem(in, in.u8(), para, body, to.checkOnly);
+        if (to.checkOnly || !in.ok())
+            continue;
         // Its pictures may all have been skipped; the paragraph stays, empty.
         if (para.items.isEmpty())
             para.items.append(BodyItem{});
-        body.paragraphs.append(std::move(para));
+        if (!to.sink)
+            body.paragraphs.append(std::move(para));
+        else if (!(*to.sink)(para))
+            return; // the caller has all it wants
     }
 }
 
-} // namespace
-
-bool BodyReader::read(QByteArrayView data, Body& out, QString* error)
+bool readBody(QByteArrayView data, Body& out, const Paragraphs& to, QString* error)
 {
-    out = Body{};
+    if (!to.headKnown)
+        out = Body{};
     QString why;
     Input in(reinterpret_cast<const uchar*>(data.data()), data.size(), 0, &why);
     auto failed = [&] {
@@ -294,6 +320,8 @@ bool BodyReader::read(QByteArrayView data, Body& out, QString* error)
         if (!in.ok())
             break;
         const QByteArrayView t(tag, 4);
+        if (to.headKnown && t != "BODY" && t != "END.")
+            continue; // read by the check before
         if (t == "TSTY" && !out.textStyles) {
             QList<TextStyle> styles;
             const quint32 n = chunk.count(TextStyleSize, "text styles");
@@ -332,7 +360,7 @@ bool BodyReader::read(QByteArrayView data, Body& out, QString* error)
                 break;
             }
             sawBody = true;
-            readParagraphs(chunk, out);
+            readParagraphs(chunk, out, to);
         }
         else if (t == "END.") {
             sawEnd = true;
@@ -346,4 +374,22 @@ bool BodyReader::read(QByteArrayView data, Body& out, QString* error)
     if (error)
         error->clear();
     return true;
+}
+
+} // namespace
+
+bool BodyReader::read(QByteArrayView data, Body& out, QString* error)
+{
+    return readBody(data, out, {}, error);
+}
+
+bool BodyReader::readHead(QByteArrayView data, Body& head, QString* error)
+{
+    return readBody(data, head, {nullptr, true, false}, error);
+}
+
+void BodyReader::readParagraphs(QByteArrayView data, Body& head, const ParagraphSink& paragraph)
+{
+    head.pictures.clear();
+    readBody(data, head, {&paragraph, false, true}, nullptr);
 }

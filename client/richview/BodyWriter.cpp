@@ -36,7 +36,8 @@ public:
         u32(0);
         return at;
     }
-    void end(qsizetype at) { qToLittleEndian(quint32(m_out.size() - at - 4), m_out.data() + at); }
+    void end(qsizetype at) { patch(at, quint32(m_out.size() - at - 4)); }
+    void patch(qsizetype at, quint32 v) { qToLittleEndian(v, m_out.data() + at); }
     qsizetype beginChunk(const char tag[4])
     {
         raw(tag, 4);
@@ -83,11 +84,18 @@ void writeParaStyle(Output& o, const ParaStyle& s)
 
 } // namespace
 
-QByteArray BodyWriter::write(const Body& body)
+struct BodyWriter::Private {
+    Output out;
+    qsizetype bodyChunk = 0;
+    qsizetype countAt = 0;
+    quint32 count = 0;
+};
+
+BodyWriter::BodyWriter(const Body& head, qsizetype sizeHint) : d(new Private)
 {
-    Output o;
-    qsizetype estimate = 64;
-    for (const BodyPicture& p : body.pictures)
+    Output& o = d->out;
+    qsizetype estimate = 64 + sizeHint;
+    for (const BodyPicture& p : head.pictures)
         estimate += p.data.size() + 32;
     o.reserve(estimate);
 
@@ -95,65 +103,84 @@ QByteArray BodyWriter::write(const Body& body)
     o.u16(BodyFormat::Version);
     o.u16(0);
 
-    if (body.textStyles) {
+    if (head.textStyles) {
         const auto c = o.beginChunk("TSTY");
-        o.u32(quint32(body.textStyles->size()));
-        for (const TextStyle& s : *body.textStyles)
+        o.u32(quint32(head.textStyles->size()));
+        for (const TextStyle& s : *head.textStyles)
             writeTextStyle(o, s);
         o.end(c);
     }
-    if (body.paraStyles) {
+    if (head.paraStyles) {
         const auto c = o.beginChunk("PSTY");
-        o.u32(quint32(body.paraStyles->size()));
-        for (const ParaStyle& s : *body.paraStyles)
+        o.u32(quint32(head.paraStyles->size()));
+        for (const ParaStyle& s : *head.paraStyles)
             writeParaStyle(o, s);
         o.end(c);
     }
-    if (body.background) {
+    if (head.background) {
         const auto c = o.beginChunk("BACK");
-        o.color(*body.background);
+        o.color(*head.background);
         o.end(c);
     }
-    if (body.layout) {
+    if (head.layout) {
         const auto c = o.beginChunk("LAYT");
-        const BodyLayout& l = *body.layout;
+        const BodyLayout& l = *head.layout;
         for (int v : {l.leftMargin, l.topMargin, l.rightMargin, l.bottomMargin, l.minTextWidth, l.maxTextWidth})
             o.i32(v);
         o.end(c);
     }
-    if (body.properties) {
+    if (head.properties) {
         const auto c = o.beginChunk("PROP");
-        o.u32(quint32(body.properties->size()));
-        for (const QString& s : *body.properties)
+        o.u32(quint32(head.properties->size()));
+        for (const QString& s : *head.properties)
             o.string(s);
         o.end(c);
     }
 
-    const auto c = o.beginChunk("BODY");
-    o.u32(quint32(body.paragraphs.size()));
-    for (const BodyParagraph& para : body.paragraphs) {
-        o.u32(quint32(para.paraStyle));
-        o.u32(quint32(para.items.size()));
-        for (const BodyItem& item : para.items) {
-            o.u8(quint8(item.kind));
-            const auto rec = o.begin();
-            o.u32(quint32(item.style));
-            if (item.kind == BodyItem::Kind::Text) {
-                o.string(item.text);
-            }
-            else {
-                const BodyPicture& p = body.pictures.at(item.picture);
-                o.bytes(p.format);
-                o.i32(p.width);
-                o.i32(p.height);
-                o.bytes(p.data);
-            }
-            o.end(rec);
-        }
-    }
-    o.end(c);
+    d->bodyChunk = o.beginChunk("BODY");
+    d->countAt = o.begin(); // the paragraph count, known at the end
+}
 
+BodyWriter::~BodyWriter() = default;
+
+void BodyWriter::paragraph(const BodyParagraph& para, const QList<BodyPicture>& pictures)
+{
+    Output& o = d->out;
+    ++d->count;
+    o.u32(quint32(para.paraStyle));
+    o.u32(quint32(para.items.size()));
+    for (const BodyItem& item : para.items) {
+        o.u8(quint8(item.kind));
+        const auto rec = o.begin();
+        o.u32(quint32(item.style));
+        if (item.kind == BodyItem::Kind::Text) {
+            o.string(item.text);
+        }
+        else {
+            const BodyPicture& p = pictures.at(item.picture);
+            o.bytes(p.format);
+            o.i32(p.width);
+            o.i32(p.height);
+            o.bytes(p.data);
+        }
+        o.end(rec);
+    }
+}
+
+QByteArray BodyWriter::finish()
+{
+    Output& o = d->out;
+    o.patch(d->countAt, d->count);
+    o.end(d->bodyChunk);
     o.raw("END.", 4);
     o.u32(0);
     return o.take();
+}
+
+QByteArray BodyWriter::write(const Body& body)
+{
+    BodyWriter w(body);
+    for (const BodyParagraph& para : body.paragraphs)
+        w.paragraph(para, body.pictures);
+    return w.finish();
 }

@@ -357,14 +357,25 @@ void RichEditor::changeParaStyles(const std::function<void(ParaStyle&)>& change)
 
 QByteArray RichEditor::saveBody() const
 {
-    Body body = BodyDocument::save(document(), *m_styles, m_saveOptions);
+    // Written straight from the document, a paragraph at a time: a large body is never also held
+    // whole as a Body.
+    Body head;
+    if (m_saveOptions.textStyles)
+        head.textStyles = m_styles->textStyles();
+    if (m_saveOptions.paraStyles)
+        head.paraStyles = m_styles->paraStyles();
     if (m_saveOptions.background)
-        body.background = m_background;
+        head.background = m_background;
     if (m_saveOptions.layout)
-        body.layout = m_layout;
+        head.layout = m_layout;
     if (m_saveOptions.properties)
-        body.properties = m_properties;
-    return BodyWriter::write(body);
+        head.properties = m_properties;
+    // Text of one byte per character, as most bodies are: one allocation for the whole body.
+    BodyWriter writer(head, document()->characterCount() + 16 * document()->blockCount());
+    BodyDocument::saveParagraphs(document(), m_saveOptions, [&](BodyParagraph& p, const QList<BodyPicture>& pictures) {
+        writer.paragraph(p, pictures);
+    });
+    return writer.finish();
 }
 
 bool RichEditor::saveBodyFile(const QString& path, QString* error) const
@@ -380,14 +391,29 @@ bool RichEditor::saveBodyFile(const QString& path, QString* error) const
 
 bool RichEditor::loadBody(QByteArrayView data, QString* error)
 {
-    Body body;
-    if (!BodyReader::read(data, body, error))
+    // Straight from the bytes into the document, a paragraph at a time: a large body is never also
+    // held whole as a Body.
+    Body head;
+    if (!BodyReader::readHead(data, head, error))
         return false;
-    setBody(body);
+    fill(head, [&](BodyDocument::Loader& loader) {
+        BodyReader::readParagraphs(data, head, [&](BodyParagraph& p) {
+            loader.add(p, head.pictures);
+            return true;
+        });
+    });
     return true;
 }
 
 void RichEditor::setBody(const Body& body)
+{
+    fill(body, [&](BodyDocument::Loader& loader) {
+        for (const BodyParagraph& p : body.paragraphs)
+            loader.add(p, body.pictures);
+    });
+}
+
+void RichEditor::fill(const Body& head, const std::function<void(BodyDocument::Loader&)>& paragraphs)
 {
     // The document is filled while the editor looks at a stand-in: its caret would be carried to the
     // end, and bringing it back would make it lay out everything at once. Back in the editor, the
@@ -398,19 +424,22 @@ void RichEditor::setBody(const Body& body)
     QTextDocument standIn;
     m_swapping = true; // the stand-in's caret is nobody's business
     setDocument(&standIn);
-    BodyDocument::load(body, *m_styles, doc);
+    {
+        BodyDocument::Loader loader(head, *m_styles, doc);
+        paragraphs(loader);
+    }
     setDocument(doc);
     m_swapping = false;
     doc->setParent(owner);
     doc->documentLayout()->setPaintDevice(viewport());
     setTextCursor(QTextCursor(doc)); // not the stand-in's format for typing
     document()->setDefaultFont(m_styles->textStyle(0).font());
-    if (body.background)
-        m_background = *body.background;
-    if (body.layout)
-        m_layout = *body.layout;
-    if (body.properties)
-        m_properties = *body.properties;
+    if (head.background)
+        m_background = *head.background;
+    if (head.layout)
+        m_layout = *head.layout;
+    if (head.properties)
+        m_properties = *head.properties;
     document()->setUndoRedoEnabled(false); // the frame's margins are no edit of the user's
     applyPageLayout();
     document()->setUndoRedoEnabled(true);

@@ -13,6 +13,7 @@
 // typing): QTextEdit's setPlainText and setHtml would bring text without style numbers.
 
 #include "richview/Body.h"
+#include "richview/BodyDocument.h"
 #include "richview/StyleSheet.h"
 
 #include <QTextEdit>
@@ -120,6 +121,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // Replaces the content: the loader is made with the body's other parts, `paragraphs` gives it the text.
+    void fill(const Body& head, const std::function<void(BodyDocument::Loader&)>& paragraphs);
     void applyPageLayout();
     void updateWrapWidth();
     void checkCurrentStyles();

@@ -89,20 +89,38 @@ void ensureIndexTables(Database& db)
     }
 }
 
+namespace {
+// Appends a paragraph's text; false once the text is long enough.
+bool appendParagraph(QString& out, const BodyParagraph& p)
+{
+    if (!out.isEmpty())
+        out += QLatin1Char('\n');
+    for (const BodyItem& item : p.items)
+        if (item.kind == BodyItem::Kind::Text)
+            out += item.text;
+        else
+            out += QLatin1Char(' '); // a picture parts the words around it
+    return out.size() <= MaxIndexedChars;
+}
+} // namespace
+
 QString bodyText(const Body& body)
 {
     QString out;
-    for (const BodyParagraph& p : body.paragraphs) {
-        if (!out.isEmpty())
-            out += QLatin1Char('\n');
-        for (const BodyItem& item : p.items)
-            if (item.kind == BodyItem::Kind::Text)
-                out += item.text;
-            else
-                out += QLatin1Char(' '); // a picture parts the words around it
-        if (out.size() > MaxIndexedChars)
+    for (const BodyParagraph& p : body.paragraphs)
+        if (!appendParagraph(out, p))
             break;
-    }
+    return out.left(MaxIndexedChars);
+}
+
+QString bodyText(QByteArrayView bytes)
+{
+    // Read a paragraph at a time and only as far as the index goes: a large body is not decoded whole.
+    QString out;
+    Body head;
+    if (bytes.isEmpty() || !BodyReader::readHead(bytes, head))
+        return out;
+    BodyReader::readParagraphs(bytes, head, [&](BodyParagraph& p) { return appendParagraph(out, p); });
     return out.left(MaxIndexedChars);
 }
 
@@ -183,8 +201,8 @@ void termChange(const QString& term, int before, int now, const IndexedText& it,
 
 // The pair records going from `before` to `now` (both ascending, as TextTerms::pairRecords gives
 // them): the new ones of a slot go into its row together.
-void pairChanges(const QList<quint32>& before, const QList<quint32>& now, const IndexedText& it,
-                 QList<Change>& adds, QList<Change>& drops)
+void pairChanges(const QList<quint32>& before, const QList<quint32>& now, const IndexedText& it, QList<Change>& adds,
+                 QList<Change>& drops)
 {
     int slot = -1;
     QByteArray added;
@@ -196,7 +214,8 @@ void pairChanges(const QList<quint32>& before, const QList<quint32>& now, const 
     };
     for (qsizetype i = 0, j = 0; i < before.size() || j < now.size();) {
         if (j == now.size() || (i < before.size() && before[i] < now[j])) {
-            drops.append({slotTerm(int(before[i] >> 11)), int(it.kind), it.id, pairRecord(it.id, int(before[i] & 0x7FF))});
+            drops.append(
+                {slotTerm(int(before[i] >> 11)), int(it.kind), it.id, pairRecord(it.id, int(before[i] & 0x7FF))});
             ++i;
         }
         else if (i == before.size() || now[j] < before[i]) {
@@ -683,7 +702,7 @@ void IndexWriter::putAll(const QList<IndexedText>& given, bool remember, const P
         // Records of things new to the index go into a row together: one per term and block.
         QHash<RowKey, QByteArray> fresh;
         QHash<BlockKey, QList<QByteArray>> freshPairs; // by slot
-        QList<QByteArray> tokens, bodies; // compressed
+        QList<QByteArray> tokens, bodies;              // compressed
         QList<qint64> versions;
         std::optional<Known> kept;
         for (const IndexedText& it : items) {
@@ -831,10 +850,8 @@ void IndexWriter::documentSaved(int documentID, int projectID, const QString& to
     }
     IndexedText item{Kind::Document, documentID, projectID, documentID, topic, {}};
     if (body) {
-        Body decoded;
         // The body was just written from the editor: it reads. An empty value is an empty document.
-        if (!body->isEmpty() && BodyReader::read(*body, decoded))
-            item.text = bodyText(decoded);
+        item.text = bodyText(*body);
         put(item);
         return;
     }

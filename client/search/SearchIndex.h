@@ -36,6 +36,8 @@ void ensureIndexTables(Database& db);
 
 // The plain text of a body: its paragraphs, one per line.
 QString bodyText(const Body& body);
+// The same from a stored value; empty when it does not read.
+QString bodyText(QByteArrayView bytes);
 
 // What the index holds of one thing.
 struct IndexedText {

@@ -63,17 +63,28 @@ struct Site : DocumentSite {
     QList<Version> versions(int id) const
     {
         QSqlQuery q(f.db.connection());
-        q.prepare("select HistoryID, Document, SavedBy, Saved, BodySize from req_history where RequirementID = :id "
-                  "order by HistoryID");
+        q.prepare("select HistoryID, Document, SavedBy, Saved, BodySize, AsFile from req_history "
+                  "where RequirementID = :id order by HistoryID");
         q.bindValue(":id", id);
         if (!q.exec())
             qFatal("%s", qPrintable(q.lastQuery()));
         QList<Version> out;
-        while (q.next())
-            out.append({q.value(0).toInt(), bodyText(q.value(1).toByteArray()), q.value(2).toString(),
-                        q.value(3).toDateTime(), q.value(4).toLongLong()});
+        while (q.next()) {
+            // In the shared folder a version's body is a file of its own and the row holds none.
+            const bool inFile = q.value(5).toInt() != 0;
+            const QByteArray body = inFile ? readFile(versionFile(id, q.value(0).toInt())) : q.value(1).toByteArray();
+            const QString text = inFile == asFiles ? bodyText(body) : "kept in the other store: " + bodyText(body);
+            out.append(
+                {q.value(0).toInt(), text, q.value(2).toString(), q.value(3).toDateTime(), q.value(4).toLongLong()});
+        }
         return out;
     }
+
+    QString versionFile(int id, int historyID) const
+    {
+        return documentsDir + "/versions/" + QString::number(id) + "-" + QString::number(historyID) + ".rvf";
+    }
+    QStringList versionFiles() const { return QDir(documentsDir + "/versions").entryList(QDir::Files | QDir::Hidden); }
 
     QStringList versionTexts(int id) const
     {
@@ -139,6 +150,7 @@ class TestHistory : public QObject {
 private slots:
     void twoClientsOneDocument_data();
     void twoClientsOneDocument();
+    void restoreThenSave_data();
     void restoreThenSave();
     void compareVersions();
     void damagedVersion();
@@ -153,7 +165,9 @@ private slots:
     void largeBodies();
     void alsoOpenBy();
     void deletedWithTheDocument();
+    void versionFilesInTheSharedFolder();
     void olderDatabaseUpgradedAtLogin();
+    void historyBeforeVersionFilesUpgradedAtLogin();
 };
 
 void TestHistory::twoClientsOneDocument_data()
@@ -237,9 +251,17 @@ void TestHistory::twoClientsOneDocument()
     QVERIFY(s.f.dialogs.messages.isEmpty());
 }
 
+void TestHistory::restoreThenSave_data()
+{
+    QTest::addColumn<bool>("asFiles");
+    QTest::newRow("central database") << false;
+    QTest::newRow("shared folder") << true;
+}
+
 void TestHistory::restoreThenSave()
 {
-    Site s;
+    QFETCH(bool, asFiles);
+    Site s(asFiles);
     TVellumark* m = s.open();
     QVERIFY(m);
     s.select(m, "First");
@@ -428,8 +450,10 @@ void TestHistory::failedCommitKeepsTheEarlierBody()
     QVERIFY(m->RichEdit1->isModified());
     QCOMPARE(s.storedBody(s.first), bodyWithText("First body"));
     QCOMPARE(s.versions(s.first).size(), 0);
-    if (asFiles) // nothing left beside the bodies
+    if (asFiles) { // nothing left beside the bodies, and no version's file
         QCOMPARE(QDir(s.documentsDir).entryList(QDir::Files | QDir::Hidden).size(), 2);
+        QCOMPARE(s.versionFiles(), QStringList());
+    }
 
     m->Save1->trigger();
     QCOMPARE(s.f.dialogs.errors, QStringList());
@@ -466,8 +490,11 @@ void TestHistory::refusedCommitReplayedOnce()
     QCOMPARE(bodyText(s.storedBody(s.first)), QString("First body by Admin"));
     QCOMPARE(s.versionTexts(s.first), QStringList{"First body"});
     QCOMPARE(s.f.db.scalar("select count(*) from activity_log where Note = 'UPD_DOC'").toInt(), 1);
-    if (asFiles)
+    if (asFiles) {
         QCOMPARE(QDir(s.documentsDir).entryList(QDir::Files | QDir::Hidden).size(), 2);
+        const int kept = s.versions(s.first).first().id;
+        QCOMPARE(s.versionFiles(), QStringList{QString("%1-%2.rvf").arg(s.first).arg(kept)});
+    }
 }
 
 void TestHistory::bodyStampIgnoresTopicSaves()
@@ -516,20 +543,18 @@ void TestHistory::largeBodies_data()
 {
     QTest::addColumn<bool>("asFiles");
     QTest::addColumn<qint64>("bytes");
-    QTest::addColumn<bool>("kept");
     QTest::addColumn<bool>("byColleague"); // saved by another user after this one loaded it
-    QTest::newRow("central database, at the statement limit") << false << qint64(15'900'000) << true << false;
-    QTest::newRow("shared folder, at the statement limit") << true << qint64(15'900'000) << true << false;
-    QTest::newRow("shared folder, beyond what a statement carries") << true << qint64(16'500'000) << false << false;
-    QTest::newRow("shared folder, a colleague's beyond what a statement carries")
-        << true << qint64(16'500'000) << false << true;
+    QTest::newRow("central database, at the statement limit") << false << qint64(15'900'000) << false;
+    QTest::newRow("shared folder, at the statement limit") << true << qint64(15'900'000) << false;
+    // A version in the shared folder is a file: no statement carries it, so any size is kept.
+    QTest::newRow("shared folder, beyond what a statement carries") << true << qint64(16'500'000) << false;
+    QTest::newRow("shared folder, a colleague's beyond what a statement carries") << true << qint64(16'500'000) << true;
 }
 
 void TestHistory::largeBodies()
 {
     QFETCH(bool, asFiles);
     QFETCH(qint64, bytes);
-    QFETCH(bool, kept);
     QFETCH(bool, byColleague);
     Site s(asFiles);
     const QByteArray large = bodyOfSize(bytes);
@@ -547,22 +572,20 @@ void TestHistory::largeBodies()
     m->Save1->trigger();
     QVERIFY2(s.f.dialogs.errors.isEmpty(), qPrintable(s.f.dialogs.errors.join('\n')));
     QVERIFY(!m->RichEdit1->isModified());
-    if (kept) {
-        QCOMPARE(s.f.db.scalar("select BodySize from req_history").toLongLong(), qint64(large.size()));
+    const QList<Version> kept = s.versions(s.first);
+    QCOMPARE(kept.size(), 1);
+    QCOMPARE(kept[0].size, qint64(large.size()));
+    QCOMPARE(kept[0].text, bodyText(large));
+    if (asFiles)
+        QVERIFY(readFile(s.versionFile(s.first, kept[0].id)) == large);
+    else
         QVERIFY(s.f.db.scalar("select Document from req_history").toByteArray() == large);
+    if (byColleague) {
+        QCOMPARE(m->Label_SaveNotice->text(), expectedNotice("BOB", colleagueSaved));
+        QVERIFY(m->But_NoticeCompare->isVisibleTo(m));
     }
     else {
-        QCOMPARE(s.versions(s.first).size(), 0);
-        const QString bytesText = QLocale(QLocale::English).toString(large.size());
-        const QString notice = byColleague ? "BOB saved this document at " + History::stampText(colleagueSaved) +
-                                                 " after you opened it; their version (" + bytesText +
-                                                 " bytes) is too large for History and was not kept."
-                                           : "The earlier version of this document (" + bytesText +
-                                                 " bytes) is too large for History and was not kept.";
-        QCOMPARE(m->Label_SaveNotice->text(), notice);
-        QVERIFY(m->Pan_SaveNotice->isVisibleTo(m));
-        QVERIFY(!m->But_NoticeCompare->isVisibleTo(m)); // there is nothing to compare
-        QCOMPARE(logLines(m).last(), notice);
+        QVERIFY(!m->Pan_SaveNotice->isVisibleTo(m));
     }
     QVERIFY(s.storedBody(s.first).size() > large.size() - 1000);
 }
@@ -650,6 +673,79 @@ void TestHistory::deletedWithTheDocument()
     QCOMPARE(s.versions(s.second).size(), 2);
 }
 
+// In the shared folder each version is a file beside the bodies: written by the save that keeps it,
+// shown and restored from there, gone with its document or as the oldest beyond the cap. A version
+// whose file is missing says so wherever it is asked for.
+void TestHistory::versionFilesInTheSharedFolder()
+{
+    Site s(true);
+    const int sub = s.data.document(s.first, 3, "First.1");
+    s.storeBody(sub, bodyWithText("Sub body"));
+    const QDateTime start(QDate(2024, 1, 1), QTime(8, 0));
+    for (int i = 0; i < History::MaxVersionsPerDocument; ++i)
+        s.f.db.exec("insert into req_history (RequirementID, Saved, BodySize, AsFile) values (:id, :t, 1, 1)",
+                    {{"id", s.second}, {"t", start.addSecs(60 * i)}});
+    const QList<Version> secondBefore = s.versions(s.second);
+    for (const Version& v : secondBefore) {
+        QFile file(s.versionFile(s.second, v.id));
+        QVERIFY(QDir().mkpath(QFileInfo(file).absolutePath()) && file.open(QIODevice::WriteOnly));
+        file.write(bodyWithText("Second before"));
+    }
+    TVellumark* m = s.open();
+    QVERIFY(m);
+    s.select(m, "First.1");
+    typeInto(m->RichEdit1, "!");
+    m->Save1->trigger();
+    s.select(m, "First");
+    typeInto(m->RichEdit1, " v2");
+    m->Save1->trigger();
+    typeInto(m->RichEdit1, " v3");
+    m->Save1->trigger();
+    const QList<Version> first = s.versions(s.first);
+    QCOMPARE(s.versionTexts(s.first), QStringList({"First body", "First body v2"}));
+    QCOMPARE(s.versionTexts(sub), QStringList{"Sub body"});
+
+    // At the cap the oldest version goes, and its file with it.
+    s.select(m, "Second");
+    typeInto(m->RichEdit1, "!");
+    m->Save1->trigger();
+    const QList<Version> second = s.versions(s.second);
+    QCOMPARE(second.size(), History::MaxVersionsPerDocument);
+    QCOMPARE(second.last().text, QString("Second body"));
+    QVERIFY(!QFile::exists(s.versionFile(s.second, secondBefore.first().id)));
+    QVERIFY(QFile::exists(s.versionFile(s.second, secondBefore.last().id)));
+    QCOMPARE(s.versionFiles().size(), 2 + 1 + History::MaxVersionsPerDocument);
+
+    // The oldest version of First loses its file.
+    const QString lost = s.versionFile(s.first, first[0].id);
+    QVERIFY(QFile::remove(lost));
+    s.select(m, "First");
+    m->Tab_Control->setCurrentWidget(m->Tab_History);
+    QCOMPARE(m->HistoryList->topLevelItemCount(), 2);
+    const QString missing =
+        "This version could not be read: its file is missing from the shared folder: " + QDir::toNativeSeparators(lost);
+    selectHistoryRows(m, {1}); // newest first
+    QCOMPARE(m->HistoryViewer->toPlainText(), missing);
+    m->But_HistoryRestore->click();
+    QCOMPARE(m->Label_HistoryInfo->text(), missing);
+    QCOMPARE(m->RichEdit1->toPlainText(), QString("First body v2 v3"));
+    QVERIFY(!m->RichEdit1->isModified());
+    m->But_HistoryCompare->click();
+    QCOMPARE(m->HistoryViewer->toPlainText(), missing);
+    selectHistoryRows(m, {0}); // the other still reads
+    QCOMPARE(m->HistoryViewer->toPlainText(), QString("First body v2"));
+    QVERIFY(s.f.dialogs.messages.isEmpty());
+
+    // Deleting First takes its versions' files and its sub-document's; Second's stay.
+    m->Tab_Control->setCurrentWidget(m->Tab_Details);
+    s.f.dialogs.yesNoAnswers = {true};
+    m->Delete1->trigger();
+    QVERIFY(s.f.dialogs.errors.isEmpty());
+    QCOMPARE(s.versionFiles().size(), History::MaxVersionsPerDocument);
+    for (const QString& name : s.versionFiles())
+        QVERIFY2(name.startsWith(QString::number(s.second) + "-"), qPrintable(name));
+}
+
 void TestHistory::olderDatabaseUpgradedAtLogin()
 {
     const TestDatabase reference;
@@ -675,6 +771,32 @@ void TestHistory::olderDatabaseUpgradedAtLogin()
     m->Loggoff1->trigger();
     QVERIFY(s.f.login("ADMIN", "ADMIN"));
     QCOMPARE(s.versions(s.first).size(), 1);
+    QVERIFY(s.f.dialogs.messages.isEmpty());
+}
+
+// A database whose history kept every version in its rows gains the column that says a version is a
+// file; its earlier versions still read from their rows.
+void TestHistory::historyBeforeVersionFilesUpgradedAtLogin()
+{
+    const TestDatabase reference;
+    Site s(true);
+    s.f.db.exec("alter table req_history drop column AsFile");
+    s.f.db.exec("insert into req_history (RequirementID, RequirementName, SavedBy, Saved, BodySize, Document) "
+                "values (:id, 'First', 'BOB', '2020-01-01 00:00:00', 1, :d)",
+                {{"id", s.first}, {"d", bodyWithText("Kept in its row")}});
+    TVellumark* m = s.open();
+    QVERIFY(m);
+    QCOMPARE(showCreateTable(s.f.db, "req_history"), showCreateTable(reference, "req_history"));
+    s.select(m, "First");
+    typeInto(m->RichEdit1, "!");
+    m->Save1->trigger();
+    m->Tab_Control->setCurrentWidget(m->Tab_History);
+    QCOMPARE(m->HistoryList->topLevelItemCount(), 2);
+    selectHistoryRows(m, {1});
+    QCOMPARE(m->HistoryViewer->toPlainText(), QString("Kept in its row"));
+    selectHistoryRows(m, {0});
+    QCOMPARE(m->HistoryViewer->toPlainText(), QString("First body"));
+    QCOMPARE(s.versionFiles().size(), 1);
     QVERIFY(s.f.dialogs.messages.isEmpty());
 }
 

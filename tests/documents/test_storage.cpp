@@ -1,7 +1,6 @@
 // Loading a document into the panel and saving it back: the row, the body in either store, the
 // activity entry, the owner rule, and what happens when a write fails (history included).
 #include "DocumentSite.h"
-
 #include "login/TLog_Form.h"
 
 #include <QAction>
@@ -32,13 +31,16 @@ struct Site : DocumentSite {
     QStringList versionTexts(int id) const
     {
         QSqlQuery q(f.db.connection());
-        q.prepare("select Document from req_history where RequirementID = :id order by HistoryID");
+        q.prepare("select Document, AsFile, HistoryID from req_history where RequirementID = :id order by HistoryID");
         q.bindValue(":id", id);
         if (!q.exec())
             return {"failed: " + q.lastError().text()};
         QStringList out;
+        // In the shared folder a version's body is a file of its own.
         while (q.next())
-            out << bodyText(q.value(0).toByteArray());
+            out << bodyText(q.value(1).toInt() == 0 ? q.value(0).toByteArray()
+                                                    : readFile(documentsDir + "/versions/" + QString::number(id) + "-" +
+                                                               q.value(2).toString() + ".rvf"));
         return out;
     }
 
@@ -254,9 +256,15 @@ void TestStorage::failedLoadLeavesNothingEditable_data()
     QTest::addColumn<QString>("table");
     QTest::addColumn<QString>("column"); // a NULL there stops the load with a conversion error
     QTest::addColumn<QString>("type");
-    QTest::newRow("central database, body") << false << "req_objects" << "Document" << "longblob";
-    QTest::newRow("central database, row") << false << "requirements" << "Owner" << "varchar(64)";
-    QTest::newRow("shared folder, row") << true << "requirements" << "Owner" << "varchar(64)";
+    QTest::newRow("central database, body") << false << "req_objects"
+                                            << "Document"
+                                            << "longblob";
+    QTest::newRow("central database, row") << false << "requirements"
+                                           << "Owner"
+                                           << "varchar(64)";
+    QTest::newRow("shared folder, row") << true << "requirements"
+                                        << "Owner"
+                                        << "varchar(64)";
 }
 
 void TestStorage::failedLoadLeavesNothingEditable()
@@ -278,8 +286,8 @@ void TestStorage::failedLoadLeavesNothingEditable()
     QCOMPARE(m->HistoryList->topLevelItemCount(), 1);
 
     const QByteArray secondBody = s.storedBody(s.second);
-    const QVariant value = s.f.db.scalar(QString("select %1 from %2 where RequirementID = :id").arg(column, table),
-                                         {{"id", s.second}});
+    const QVariant value =
+        s.f.db.scalar(QString("select %1 from %2 where RequirementID = :id").arg(column, table), {{"id", s.second}});
     s.f.db.exec(QString("alter table %1 modify %2 %3 null").arg(table, column, type));
     s.f.db.exec(QString("update %1 set %2 = null where RequirementID = :id").arg(table, column), {{"id", s.second}});
     s.select(m, "Second"); // saves First, then fails to load Second
@@ -348,7 +356,8 @@ void TestStorage::savingADocumentDeletedElsewhere()
     // Nothing was written for the deleted document.
     QVERIFY(!QFile::exists(s.bodyFile(s.first)));
     QCOMPARE(s.f.db.scalar("select count(*) from activity_log").toInt(), 0);
-    QCOMPARE(s.f.db.scalar("select count(*) from requirements where RequirementID = :id", {{"id", s.first}}).toInt(), 0);
+    QCOMPARE(s.f.db.scalar("select count(*) from requirements where RequirementID = :id", {{"id", s.first}}).toInt(),
+             0);
     QCOMPARE(s.f.db.scalar("select count(*) from req_objects where RequirementID = :id", {{"id", s.first}}).toInt(), 0);
     QVERIFY(s.f.dialogs.unexpected.isEmpty());
 }

@@ -1,10 +1,10 @@
 // The body format: round trip through the editor, merging style tables, old and new readers, bad input.
 
+#include "BodySteps.h"
 #include "richview/BodyFormat.h"
 #include "richview/PictureStore.h"
 #include "richview/RichEditor.h"
 #include "richview/StyleFormats.h"
-#include "BodySteps.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -79,6 +79,27 @@ QByteArray tinyPng(QColor color = Qt::red)
     QImage img(3, 2, QImage::Format_RGB32);
     img.fill(color);
     return PictureStore::fromImage(img).data;
+}
+
+// A paragraph as text, pictures by their bytes: what two readers must agree on.
+QString describe(const BodyParagraph& p, const QList<BodyPicture>& pictures)
+{
+    QString out = QString::number(p.paraStyle) + ':';
+    for (const BodyItem& item : p.items) {
+        if (item.kind == BodyItem::Kind::Text) {
+            out += QStringLiteral("[%1]%2").arg(item.style).arg(item.text);
+        }
+        else {
+            const BodyPicture& pic = pictures.at(item.picture);
+            out += QStringLiteral("[%1 picture %2 %3x%4 %5]")
+                       .arg(item.style)
+                       .arg(QString::fromLatin1(pic.format))
+                       .arg(pic.width)
+                       .arg(pic.height)
+                       .arg(QString::fromLatin1(pic.data.toHex()));
+        }
+    }
+    return out;
 }
 
 void select(RichEditor& e, int from, int to)
@@ -377,6 +398,58 @@ private slots:
             else
                 e.reformat();
         }
+    }
+
+    // Reading a paragraph at a time (as a large body is) agrees with reading the body whole: the same
+    // verdict and reason on damaged bodies, the same parts, paragraphs and pictures on the others.
+    void paragraphsOneAtATime()
+    {
+        StyleSheet s = StyleSheet::createDefault();
+        const QByteArray good = sampleBody(s);
+        QRandomGenerator random(99);
+        for (int i = 0; i < 2000; ++i) {
+            QByteArray bytes = good;
+            for (int k = 0; i > 0 && k <= i % 3; ++k)
+                bytes[random.bounded(int(bytes.size()))] = char(random.bounded(256));
+            Body whole, head;
+            QString wholeError, headError;
+            const bool read = BodyReader::read(bytes, whole, &wholeError);
+            QCOMPARE(BodyReader::readHead(bytes, head, &headError), read);
+            QCOMPARE(headError, wholeError);
+            if (!read)
+                continue;
+            QCOMPARE(head.textStyles, whole.textStyles);
+            QCOMPARE(head.paraStyles, whole.paraStyles);
+            QCOMPARE(head.background, whole.background);
+            QCOMPARE(head.properties, whole.properties);
+            QStringList handed, expected;
+            BodyReader::readParagraphs(bytes, head, [&](BodyParagraph& p) {
+                handed << describe(p, head.pictures);
+                return true;
+            });
+            for (const BodyParagraph& p : whole.paragraphs)
+                expected << describe(p, whole.pictures);
+            QCOMPARE(handed, expected);
+        }
+        QVERIFY(good.contains("PNG")); // the sample has its picture
+    }
+
+    // A reader that has what it needs stops the paragraphs there.
+    void paragraphsStopWhenAsked()
+    {
+        StyleSheet s = StyleSheet::createDefault();
+        const QByteArray good = sampleBody(s);
+        Body head;
+        QVERIFY(BodyReader::readHead(good, head));
+        QStringList texts;
+        BodyReader::readParagraphs(good, head, [&](BodyParagraph& p) {
+            QString line;
+            for (const BodyItem& item : p.items)
+                line += item.text;
+            texts << line;
+            return texts.size() < 2;
+        });
+        QCOMPARE(texts, QStringList({"Title", QString::fromUtf8("naïve café ☃ 𝄞\tx")}));
     }
 
     // Inputs the fuzzer once crashed or hung on, and its seeds: each must pass the fuzzer's own steps.
