@@ -49,6 +49,7 @@ constexpr int SubDocuments = 50; // under the document that is deleted
 struct Figure {
     QString action;
     qint64 statements = 0;
+    qint64 roundTrips = -1; // through the proxy only
     double ms = 0;
 };
 
@@ -95,9 +96,11 @@ public:
         f.writeSettings({}, host + ":" + QString::number(port));
         QList<Figure> out;
         for (const Action& a : actions()) {
-            out << time(a);
-            std::printf("at %g ms: %s %lld statements %.0f ms\n", roundTripMs, qPrintable(out.last().action),
-                        static_cast<long long>(out.last().statements), out.last().ms);
+            out << time(a, proxy ? &*proxy : nullptr);
+            const Figure& r = out.last();
+            const QString trips = r.roundTrips >= 0 ? QString(" %1 round trips").arg(r.roundTrips) : QString();
+            std::printf("at %g ms: %s %lld statements%s %.0f ms\n", roundTripMs, qPrintable(r.action),
+                        static_cast<long long>(r.statements), qPrintable(trips), r.ms);
             std::fflush(stdout);
         }
         // Back to the server itself before the proxy goes.
@@ -351,29 +354,37 @@ private:
         return list;
     }
 
-    Figure time(const Action& a)
+    Figure time(const Action& a, const DelayProxy* proxy)
     {
         QList<double> ms;
-        qint64 statements = 0;
+        qint64 statements = 0, roundTrips = -1;
         for (int i = 0; i < a.runs; ++i) {
             a.prepare();
             const qint64 before = a.newSession ? 0 : questions(m);
+            const qint64 tripsBefore = proxy ? proxy->roundTrips() : 0;
             QElapsedTimer t;
             t.start();
             a.run();
             ms << t.nsecsElapsed() / 1e6;
+            if (proxy)
+                roundTrips = std::max(roundTrips, proxy->roundTrips() - tripsBefore);
             statements = std::max(statements, questions(m) - before - 1); // the reading counts itself
             if (const QString why = a.fault(); !why.isEmpty())
                 benchFailed(a.name + ": " + why);
             f.dialogs.messages.clear();
         }
-        return {a.name, statements, median(ms)};
+        return {a.name, statements, roundTrips, median(ms)};
     }
 };
 } // namespace
 
 int main(int argc, char** argv)
 {
+    // The offscreen platform says at every window shown that it cannot raise it.
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& text) {
+        if (!text.startsWith(QLatin1String("This plugin does not support")))
+            std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, text)));
+    });
     pinLocalTimeZone();     // as the client's main() does
     tuneMemoryAllocator(); // likewise
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -387,14 +398,15 @@ int main(int argc, char** argv)
     const QList<Figure> remote = bench.measure(roundTripMs);
 
     const QString remoteHeading = QString("at %1 ms").arg(roundTripMs);
-    std::printf("\n%-40s %10s %12s %12s\n", "action", "statements", "at 0 ms", qPrintable(remoteHeading));
+    std::printf("\n%-40s %10s %11s %12s %12s\n", "action", "statements", "round trips", "at 0 ms",
+                qPrintable(remoteHeading));
     for (int i = 0; i < loopback.size(); ++i) {
         // A count that differs between the two links is shown as both.
         const QString statements = loopback[i].statements == remote[i].statements
                                        ? QString::number(remote[i].statements)
                                        : QString("%1/%2").arg(loopback[i].statements).arg(remote[i].statements);
-        std::printf("%-40s %10s %9.0f ms %9.0f ms\n", qPrintable(loopback[i].action), qPrintable(statements),
-                    loopback[i].ms, remote[i].ms);
+        std::printf("%-40s %10s %11lld %9.0f ms %9.0f ms\n", qPrintable(loopback[i].action), qPrintable(statements),
+                    static_cast<long long>(remote[i].roundTrips), loopback[i].ms, remote[i].ms);
     }
     if (!bench.f.dialogs.errors.isEmpty())
         benchFailed("errors shown: " + bench.f.dialogs.errors.join(" | "));

@@ -24,6 +24,23 @@ void TVellumark::LogActivity(const QString& note, const QString& userName, int p
     }
 }
 
+void TVellumark::LogPostForMembers(int projectID, int catagoryID, int documentID, int msgID)
+{
+    // One row per member in two statements, whatever the number of members; the member added a
+    // moment ago on another workstation is among them.
+    const QString ids = QString::number(projectID) + ", " + QString::number(catagoryID) + ", " +
+                        QString::number(documentID) + ", " + QString::number(msgID);
+    Query q(mySQLDatabase1, "insert into activity_Log (Note, ModifiedBy, ModifyDate, ProjectID, CatagoryID, "
+                            "DocumentID, msgID) select 'DISC_POST', ucase(username), now(), " +
+                                ids + " from ProjectMembers where projectID=" + QString::number(projectID) +
+                                " order by username");
+    q.execLatest();
+    q.setSql("insert into msg_state (RequirementID, msgID, username, state) select " + QString::number(documentID) +
+             ", " + QString::number(msgID) + ", ucase(username), 1 from ProjectMembers where projectID=" +
+             QString::number(projectID) + " order by username");
+    q.exec();
+}
+
 void TVellumark::LastModified1Click()
 {
     TRecent_upd_form* f = w.Recent_upd_form;

@@ -8,6 +8,8 @@
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
+#include <QtNumeric>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -56,9 +58,11 @@ void Query::bindBlobFromFile(const QString& name, const QString& path)
     bindBlob(name, f.readAll());
 }
 
-QStringList Query::placeholders(const QString& sql)
+namespace {
+// Calls found(start, length, name) for each placeholder of sql, in order; quoted text, quoted names
+// and comments are skipped.
+template <class Found> void scanPlaceholders(const QString& sql, Found&& found)
 {
-    QStringList names;
     const qsizetype n = sql.size();
     for (qsizetype i = 0; i < n; ++i) {
         const QChar c = sql[i];
@@ -79,12 +83,120 @@ QStringList Query::placeholders(const QString& sql)
             qsizetype j = i + 1;
             while (j < n && isNameChar(sql[j]))
                 ++j;
-            const QString name = sql.mid(i + 1, j - i - 1);
-            if (!names.contains(name))
-                names << name;
+            found(i, j - i, sql.mid(i + 1, j - i - 1));
             i = j - 1;
         }
     }
+}
+
+// Values written into the statement itself up to this size: beyond it the text protocol's hex
+// doubling costs more than the server-side prepared statement's extra round trips.
+constexpr qint64 MaxLiteralBytes = 1 << 20;
+
+// As the driver decides what it sends as NULL.
+bool isNullValue(const QVariant& v)
+{
+    if (v.isNull())
+        return true;
+    switch (v.typeId()) {
+    case QMetaType::QString:
+        return v.toString().isNull();
+    case QMetaType::QByteArray:
+        return v.toByteArray().isNull();
+    case QMetaType::QDateTime:
+        return v.toDateTime().isNull();
+    case QMetaType::QDate:
+        return v.toDate().isNull();
+    case QMetaType::QTime:
+        return v.toTime().isNull();
+    default:
+        return false;
+    }
+}
+
+// A value as an SQL literal, or nothing when it has none here. Text and bytes go as hex, which
+// holds any character and byte exactly whatever the server's quoting rules (sql_mode); the
+// introducer gives text the connection's character set, as a bound value has.
+std::optional<QString> literal(const QVariant& v)
+{
+    if (isNullValue(v))
+        return QStringLiteral("NULL");
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+        return QString(v.toBool() ? "1" : "0");
+    case QMetaType::Int:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+        return QString::number(v.toLongLong());
+    case QMetaType::UInt:
+    case QMetaType::ULong:
+    case QMetaType::ULongLong:
+    case QMetaType::UShort:
+        return QString::number(v.toULongLong());
+    case QMetaType::Double: {
+        const double d = v.toDouble();
+        if (!qIsFinite(d))
+            return std::nullopt;
+        return QString::number(d, 'e', 16); // a double literal, exact
+    }
+    case QMetaType::QString: {
+        const QByteArray utf8 = v.toString().toUtf8();
+        if (utf8.isEmpty())
+            return QStringLiteral("''");
+        return "_utf8mb4 X'" + QString::fromLatin1(utf8.toHex()) + "'";
+    }
+    case QMetaType::QByteArray: {
+        const QByteArray bytes = v.toByteArray();
+        if (bytes.isEmpty())
+            return QStringLiteral("''");
+        return "X'" + QString::fromLatin1(bytes.toHex()) + "'";
+    }
+    case QMetaType::QDateTime:
+        return v.toDateTime().toString("''yyyy-MM-dd HH:mm:ss.zzz''");
+    case QMetaType::QDate:
+        return v.toDate().toString("''yyyy-MM-dd''");
+    case QMetaType::QTime:
+        return v.toTime().toString("''HH:mm:ss.zzz''");
+    default:
+        return std::nullopt;
+    }
+}
+
+// The statement with its placeholders replaced by their values as literals: one round trip, where a
+// server-side prepared statement takes three (prepare, reset, execute). Nothing when a value is
+// too large for that or has no literal form.
+std::optional<QString> withLiterals(const QString& sql, const QMap<QString, QVariant>& values)
+{
+    qint64 bytes = 0;
+    QMap<QString, QString> literals;
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        bytes += valueBytes(it.value());
+        std::optional<QString> l = literal(it.value());
+        if (!l || bytes > MaxLiteralBytes)
+            return std::nullopt;
+        literals.insert(it.key(), *std::move(l));
+    }
+    QString out;
+    out.reserve(sql.size() + 2 * bytes + 32 * literals.size());
+    qsizetype copied = 0;
+    scanPlaceholders(sql, [&](qsizetype start, qsizetype length, const QString& name) {
+        out += QStringView(sql).mid(copied, start - copied);
+        out += literals.value(name);
+        copied = start + length;
+    });
+    out += QStringView(sql).mid(copied);
+    return out;
+}
+} // namespace
+
+QStringList Query::placeholders(const QString& sql)
+{
+    QStringList names;
+    scanPlaceholders(sql, [&](qsizetype, qsizetype, const QString& name) {
+        if (!names.contains(name))
+            names << name;
+    });
     return names;
 }
 
@@ -101,6 +213,35 @@ void Query::openLatest()
 void Query::exec()
 {
     run(false);
+}
+
+void Query::execLatest()
+{
+    run(false, true);
+}
+
+void Query::execAll(const QStringList& statements)
+{
+    m_sql = statements.join(QStringLiteral(";\n"));
+    m_statements = statements;
+    struct Done {
+        QStringList& statements;
+        ~Done() { statements.clear(); }
+    } done{m_statements};
+    run(false);
+}
+
+void Query::runOneByOne(const QMap<QString, QVariant>& values)
+{
+    int affected = 0;
+    for (const QString& statement : m_statements) {
+        Query one(m_db, statement);
+        for (const QString& name : placeholders(statement))
+            one.bind(name, values.value(name));
+        one.exec();
+        affected += one.rowsAffected();
+    }
+    m_rowsAffected = affected;
 }
 
 void Query::close()
@@ -134,13 +275,25 @@ void Query::run(bool wantRows, bool latest)
 
     m_db.ensureConnected();
     // For this statement only: the rest of the session reads without waiting.
-    const QString sql = latest && m_db.isCluster() ? "SET STATEMENT wsrep_sync_wait = 1 FOR " + m_sql : m_sql;
+    // Reads wait for the reads' class of statements (1); a write that reads waits for all of them (7),
+    // an insert ... select being of the inserts' class.
+    const QString sql = latest && m_db.isCluster()
+                            ? QStringLiteral("SET STATEMENT wsrep_sync_wait = %1 FOR ").arg(wantRows ? 1 : 7) + m_sql
+                            : m_sql;
+    std::optional<QString> direct;
+    if (used.isEmpty())
+        direct = sql;
+    else
+        direct = withLiterals(sql, values);
+    const bool several = m_statements.size() > 1;
+    if (several && !direct) // large values go as parameters, which take one statement at a time
+        return runOneByOne(values);
     QSqlQuery q(m_db.handle());
     const Database::Watch watch(m_db);
     q.setForwardOnly(true);
     bool ok;
-    if (used.isEmpty()) {
-        ok = q.exec(sql);
+    if (direct) {
+        ok = q.exec(*direct);
     }
     else {
         ok = q.prepare(sql);
@@ -158,6 +311,22 @@ void Query::run(bool wantRows, bool latest)
     }
     m_rowsAffected = q.numRowsAffected();
     m_lastInsertId = q.lastInsertId().toLongLong();
+    if (several) {
+        // The server stops at the first statement that fails; its error comes with its result.
+        for (qsizetype i = 1; i < m_statements.size(); ++i) {
+            if (!q.nextResult()) {
+                const QSqlError e = q.lastError();
+                const int code = e.nativeErrorCode().toInt();
+                m_db.noteError(code);
+                throw DatabaseError(e.isValid() ? sqlErrorText(e)
+                                                : QStringLiteral("The server answered %1 of %2 statements.")
+                                                      .arg(i)
+                                                      .arg(m_statements.size()),
+                                    code);
+            }
+            m_rowsAffected += q.numRowsAffected();
+        }
+    }
     if (wantRows) {
         m_columns = q.record();
         const int columns = m_columns.count();

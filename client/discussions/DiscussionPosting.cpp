@@ -111,10 +111,7 @@ bool TVellumark::PostDiscussionMessage(const QString& subject, const QPlainTextE
             msgID = FindMessageByHash(subject, hash);
         if (msgID > 0) {
             // A member added a moment ago on another workstation gets the message too.
-            q.setSql("select * from ProjectMembers where projectID=" + project);
-            q.openLatest();
-            for (; !q.eof(); q.next())
-                LogActivity("DISC_POST", q.text("username"), projectID, CurrentCatagoryID, documentID, msgID);
+            LogPostForMembers(projectID, CurrentCatagoryID, documentID, msgID);
             searchIndex().messagePosted(msgID, projectID, documentID, subject, text);
         }
         return msgID;

@@ -46,6 +46,9 @@ public:
     // The settings are looked at on every call: Options may change them while the program runs.
     DocumentStore(Database& db, const SiteSettings& site) : m_db(db), m_site(site) {}
 
+    Database& database() const { return m_db; }
+    const SiteSettings& site() const { return m_site; }
+
     // The body file of a document in the site's shared documents folder.
     static QString filePath(const SiteSettings& site, int requirementID);
 

@@ -102,13 +102,16 @@ bool TVellumark::CreateProject(const QString& name, const QString& description, 
             const QString projectID = QString::number(InsertProjectQuery.lastInsertId());
 
             Query q(mySQLDatabase1);
-            if (const ProjectTemplate* chosen = findProjectTemplate(projectTemplate)) {
-                for (const QString& catagory : chosen->catagories) {
-                    q.setSql("insert into catagories (ProjectID, CatagoryName) values (" + projectID +
-                             ", :CatagoryName)");
-                    q.bindText("CatagoryName", catagory);
-                    q.exec();
-                }
+            const ProjectTemplate* chosen = findProjectTemplate(projectTemplate);
+            if (chosen && !chosen->catagories.isEmpty()) {
+                // The template's categories in one statement, in the template's order.
+                QStringList rows;
+                for (int i = 0; i < chosen->catagories.size(); ++i)
+                    rows << "(" + projectID + ", :CatagoryName" + QString::number(i) + ")";
+                q.setSql("insert into catagories (ProjectID, CatagoryName) values " + rows.join(", "));
+                for (int i = 0; i < chosen->catagories.size(); ++i)
+                    q.bindText("CatagoryName" + QString::number(i), chosen->catagories[i]);
+                q.exec();
             }
             q.setSql("insert into projectmembers (UserName, ProjectID) values (:UserName, :ProjectID)");
             q.bindText("UserName", CurrentUser);
