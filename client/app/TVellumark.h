@@ -220,8 +220,8 @@ public:
     // --- Activity log and Recent Updates (client/activity) ---
     void LogActivity(const QString& note, const QString& userName, int projectID, int catagoryID, int documentID,
                      int msgID);
-    // A post's activity row and unread mark for every member of the project, as LogActivity writes
-    // them for one.
+    // A post's message flag on its document, and its activity row and unread mark for every member of
+    // the project (as LogActivity writes them for one).
     void LogPostForMembers(int projectID, int catagoryID, int documentID, int msgID);
     void LastModified1Click();
 

@@ -59,9 +59,9 @@ void Query::bindBlobFromFile(const QString& name, const QString& path)
 }
 
 namespace {
-// Calls found(start, length, name) for each placeholder of sql, in order; quoted text, quoted names
-// and comments are skipped.
-template <class Found> void scanPlaceholders(const QString& sql, Found&& found)
+// Calls found(start, length, name) for each placeholder of sql, in order, and ended(position) for each
+// semicolon that ends a statement; quoted text, quoted names and comments are skipped.
+template <class Found, class Ended> void scanStatement(const QString& sql, Found&& found, Ended&& ended)
 {
     const qsizetype n = sql.size();
     for (qsizetype i = 0; i < n; ++i) {
@@ -86,7 +86,30 @@ template <class Found> void scanPlaceholders(const QString& sql, Found&& found)
             found(i, j - i, sql.mid(i + 1, j - i - 1));
             i = j - 1;
         }
+        else if (c == ';') {
+            ended(i);
+        }
     }
+}
+
+template <class Found> void scanPlaceholders(const QString& sql, Found&& found)
+{
+    scanStatement(sql, std::forward<Found>(found), [](qsizetype) {});
+}
+
+// The statements of a text that holds several, separated by semicolons (one that ends the text
+// starts no other).
+QStringList splitStatements(const QString& sql)
+{
+    QStringList parts;
+    qsizetype from = 0;
+    scanStatement(sql, [](qsizetype, qsizetype, const QString&) {}, [&](qsizetype end) {
+        parts << sql.mid(from, end - from);
+        from = end + 1;
+    });
+    if (!QStringView(sql).mid(from).trimmed().isEmpty() || parts.isEmpty())
+        parts << sql.mid(from);
+    return parts;
 }
 
 // Values written into the statement itself up to this size: beyond it the text protocol's hex
@@ -285,9 +308,27 @@ void Query::run(bool wantRows, bool latest)
         direct = sql;
     else
         direct = withLiterals(sql, values);
+    if (m_statements.isEmpty())
+        m_statements = splitStatements(m_sql);
+    struct Forget {
+        QStringList& statements;
+        ~Forget() { statements.clear(); }
+    } forget{m_statements};
     const bool several = m_statements.size() > 1;
-    if (several && !direct) // large values go as parameters, which take one statement at a time
-        return runOneByOne(values);
+    if (several && !direct) {
+        // Large values go as parameters, which take one statement at a time; the rows are the last one's.
+        const QString last = m_statements.takeLast();
+        runOneByOne(values);
+        const int affected = m_rowsAffected;
+        const QString whole = std::exchange(m_sql, last);
+        m_statements.clear();
+        for (const QString& name : placeholders(last))
+            m_values.insert(name, values.value(name));
+        run(wantRows, latest);
+        m_sql = whole;
+        m_rowsAffected += affected;
+        return;
+    }
     QSqlQuery q(m_db.handle());
     const Database::Watch watch(m_db);
     q.setForwardOnly(true);
@@ -312,7 +353,8 @@ void Query::run(bool wantRows, bool latest)
     m_rowsAffected = q.numRowsAffected();
     m_lastInsertId = q.lastInsertId().toLongLong();
     if (several) {
-        // The server stops at the first statement that fails; its error comes with its result.
+        // The server stops at the first statement that fails; its error comes with its result. The
+        // rows read are the last statement's.
         for (qsizetype i = 1; i < m_statements.size(); ++i) {
             if (!q.nextResult()) {
                 const QSqlError e = q.lastError();

@@ -103,12 +103,11 @@ bool TVellumark::PostDiscussionMessage(const QString& subject, const QPlainTextE
         q.bindText("msg", text);
         q.exec();
         int msgID = int(q.lastInsertId());
-
-        q.setSql("Update Requirements set messages = 1 where RequirementID=" + document);
-        q.exec();
-
-        if (msgID <= 0)
+        if (msgID <= 0) {
+            q.setSql("Update Requirements set messages = 1 where RequirementID=" + document);
+            q.exec();
             msgID = FindMessageByHash(subject, hash);
+        }
         if (msgID > 0) {
             // A member added a moment ago on another workstation gets the message too.
             LogPostForMembers(projectID, CurrentCatagoryID, documentID, msgID);

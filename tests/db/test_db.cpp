@@ -302,13 +302,20 @@ void TestDb::severalStatementsRunInOrderAndStopAtAFailure()
     Query q(d);
     q.bind("b", value);
     q.execAll({"insert into probe (id, b) values (1, :b), (2, :b)", "update probe set id = id + 10 where id = 2",
-               "delete from probe where id = 1"});
+               "delete from probe where id = 1 and ';' <> ':b'"});
     QCOMPARE(q.rowsAffected(), 4);
     Query rows(d, "select id, length(b) as n from probe");
     rows.open();
     QCOMPARE(rows.rowCount(), 1);
     QCOMPARE(rows.integer("id"), qint64(12));
     QCOMPARE(rows.integer("n"), qint64(valueBytes));
+
+    // A text of several statements: a read answers with the last one's rows.
+    Query both(d, "update probe set b = :b where id = 12; select id, length(b) as n from probe where b = :b");
+    both.bind("b", value + "w");
+    both.open();
+    QCOMPARE(both.rowCount(), 1);
+    QCOMPARE(both.integer("n"), qint64(valueBytes + 1));
 
     // The second fails (a duplicate key): the third never runs, the error names the server's reason.
     q.bind("b", value);
