@@ -2,8 +2,10 @@
 // A loopback TCP proxy that holds every chunk of bytes for a fixed time in each direction before
 // passing it on, as a network link with that latency would. Bytes that arrive while earlier ones
 // are held are held for the same time, not queued behind them: a slow link, not a narrow one.
+// It counts the round trips: each time the client sends again after the server answered.
 
 #include <arpa/inet.h>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -48,6 +50,8 @@ public:
     DelayProxy& operator=(const DelayProxy&) = delete;
 
     int port() const { return m_port; }
+    // Requests that waited for an answer so far, on every connection.
+    qint64 roundTrips() const { return m_roundTrips.load(); }
 
 private:
     static sockaddr_in loopback(int port)
@@ -69,7 +73,11 @@ private:
     // it then, so chunks in flight overlap as they do on a real link.
     class Pipe {
     public:
-        Pipe(int from, int to, std::chrono::microseconds delay) : m_from(from), m_to(to), m_delay(delay)
+        // `turn`: the direction that last carried bytes on this connection; a client's bytes after the
+        // server's start a round trip.
+        Pipe(int from, int to, std::chrono::microseconds delay, bool up, std::atomic<bool>& turn,
+             std::atomic<qint64>& roundTrips)
+            : m_from(from), m_to(to), m_delay(delay), m_up(up), m_turn(turn), m_roundTrips(roundTrips)
         {
             m_reader = std::thread([this] { read(); });
             m_writer = std::thread([this] { write(); });
@@ -92,6 +100,8 @@ private:
             for (;;) {
                 const ssize_t n = ::recv(m_from, buffer.data(), buffer.size(), 0);
                 const Clock::time_point due = Clock::now() + m_delay;
+                if (n > 0 && m_turn.exchange(m_up) != m_up && m_up)
+                    ++m_roundTrips;
                 std::lock_guard lock(m_mutex);
                 if (n <= 0) {
                     m_closed = true;
@@ -131,6 +141,9 @@ private:
 
         int m_from, m_to;
         std::chrono::microseconds m_delay;
+        bool m_up;
+        std::atomic<bool>& m_turn;
+        std::atomic<qint64>& m_roundTrips;
         std::mutex m_mutex;
         std::condition_variable m_ready;
         std::deque<Chunk> m_queue;
@@ -140,8 +153,9 @@ private:
 
     class Link {
     public:
-        Link(int client, int server, std::chrono::microseconds delay)
-            : m_sockets{client, server}, m_up(client, server, delay), m_down(server, client, delay)
+        Link(int client, int server, std::chrono::microseconds delay, std::atomic<qint64>& roundTrips)
+            : m_sockets{client, server}, m_up(client, server, delay, true, m_turn, roundTrips),
+              m_down(server, client, delay, false, m_turn, roundTrips)
         {
         }
         // Ends both directions; the pipes join their threads, then the sockets close.
@@ -160,6 +174,7 @@ private:
                 ::close(server);
             }
         } m_sockets;
+        std::atomic<bool> m_turn{false}; // the server speaks first
         Pipe m_up, m_down;
     };
 
@@ -178,7 +193,7 @@ private:
             }
             noDelay(client);
             noDelay(server);
-            m_links.push_back(std::make_unique<Link>(client, server, m_delay));
+            m_links.push_back(std::make_unique<Link>(client, server, m_delay, m_roundTrips));
         }
     }
 
@@ -186,6 +201,7 @@ private:
     std::chrono::microseconds m_delay;
     int m_listen = -1;
     int m_port = 0;
+    std::atomic<qint64> m_roundTrips{0};
     std::thread m_acceptor;
     std::vector<std::unique_ptr<Link>> m_links; // touched by the acceptor only until it is joined
 };

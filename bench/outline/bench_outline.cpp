@@ -7,6 +7,7 @@
 //
 // Uses the test run's server when VELLUMARK_TEST_SERVER names one; otherwise starts its own in a
 // temporary folder and stops it at the end.
+#include "BenchProjects.h"
 #include "ClientFixture.h"
 #include "DelayProxy.h"
 #include "PerNodeOutline.h"
@@ -26,69 +27,18 @@
 #include <cstdio>
 #include <functional>
 #include <optional>
-#include <random>
 #include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
-constexpr int DeepestLevel = 7; // level 2 sits under a category: six document levels
+using BenchProjects::DeepestLevel;
 constexpr int Runs = 7;
 
-struct Shape {
-    int documents = 0;
-    int levelCount[DeepestLevel + 1] = {};
-};
+using Shape = BenchProjects::OutlineShape;
 
-// Each category gets every level first, then documents at random levels under random parents,
-// drawn with a fixed seed so every run builds the same tree. Rows go in a thousand at a time.
 Shape buildProject(const TestDatabase& db, const QString& name, int catagories, int documentsPerCatagory)
 {
-    Shape shape;
-    std::mt19937 rng(20240601);
-    ProjectData data(db);
-    const int project = data.project(name, "ADMIN", {"ADMIN"});
-    int nextKey = db.scalar("select coalesce(max(RequirementID), 0) + 1 from requirements").toInt();
-    QStringList rows;
-    auto flush = [&] {
-        if (rows.isEmpty())
-            return;
-        db.exec("insert into requirements (RequirementID, Level, ParentID, RequirementName, Owner, Messages, "
-                "Attachments) values " +
-                rows.join(','));
-        rows.clear();
-    };
-    for (int c = 0; c < catagories; ++c) {
-        const int catagory = data.catagory(project, QString("%1 Catagory").arg(c + 1, 3, 10, QChar('0')));
-        std::vector<int> byLevel[DeepestLevel + 1]; // the documents of each level made so far here
-        for (int i = 0; i < documentsPerCatagory; ++i) {
-            int deepestOpen = 2;
-            while (deepestOpen < DeepestLevel && !byLevel[deepestOpen].empty())
-                ++deepestOpen;
-            const int level = i < DeepestLevel - 1 ? 2 + i : std::uniform_int_distribution<int>(2, deepestOpen)(rng);
-            int parent = catagory;
-            if (level > 2) {
-                const auto& candidates = byLevel[level - 1];
-                parent = candidates[std::uniform_int_distribution<size_t>(0, candidates.size() - 1)(rng)];
-            }
-            const int messages = rng() % 4 == 0, attachments = rng() % 5 == 0;
-            const int key = nextKey++;
-            rows << QString("(%1,%2,%3,'%4.%5 Topic','ADMIN',%6,%7)")
-                        .arg(key)
-                        .arg(level)
-                        .arg(parent)
-                        .arg(c + 1)
-                        .arg(i + 1)
-                        .arg(messages)
-                        .arg(attachments);
-            if (rows.size() == 1000)
-                flush();
-            byLevel[level].push_back(key);
-            ++shape.levelCount[level];
-            ++shape.documents;
-        }
-    }
-    flush();
-    return shape;
+    return BenchProjects::buildOutline(db, name, catagories, documentsPerCatagory);
 }
 
 // Statements `build` sends beyond the project panel's (which both builds fill alike).

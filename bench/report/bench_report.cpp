@@ -10,6 +10,7 @@
 // Uses the test run's server when VELLUMARK_TEST_SERVER names one; otherwise starts its own in a
 // temporary folder and stops it at the end.
 #include "BenchClient.h"
+#include "BenchProjects.h"
 #include "BenchStats.h"
 #include "ClientFixture.h"
 #include "PrivateServer.h"
@@ -39,57 +40,9 @@
 
 namespace {
 constexpr int Catagories = 10;   // of the HTML report's project
-constexpr int TopDocuments = 30; // per category
-constexpr int SubDocuments = 20; // per category, under its first documents
-constexpr qint64 BodyBytes = 20'000;
+using BenchProjects::SubDocuments;
+using BenchProjects::TopDocuments;
 constexpr int Runs = 3;
-
-// About `limit` bytes of paragraphs in mixed styles, with a noise picture of about 12 KB when asked.
-QByteArray makeBody(QRandomGenerator& random, qint64 limit, bool picture)
-{
-    static const QStringList vocabulary{"project",   "document", "the",  "requirement", "shall", "and",   "of", "a",
-                                        "interface", "data",     "user", "système",     "größe", "value", "to"};
-    StyleSheet sheet = StyleSheet::createDefault();
-    QList<int> styles{0, 1, 2, 3};
-    for (int i = 0; i < 6; ++i) {
-        TextStyle s = sheet.textStyle(i % 4);
-        s.size = 8 + 2 * i;
-        s.italic = i % 3 == 0;
-        s.color = QColor::fromHsv(i * 50, 200, 150);
-        styles << sheet.findOrAddTextStyle(s);
-    }
-    Body body;
-    body.textStyles = sheet.textStyles();
-    body.paraStyles = sheet.paraStyles();
-    body.layout = BodyLayout{};
-    qint64 size = 0;
-    if (picture) {
-        QImage image(64, 64, QImage::Format_RGB32);
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x)
-                image.setPixel(x, y, random.generate() | 0xff000000u);
-        body.pictures.append(PictureStore::fromImage(image));
-        BodyParagraph p;
-        p.items.append({BodyItem::Kind::Picture, 0, {}, 0});
-        body.paragraphs.append(p);
-        size += body.pictures.last().data.size();
-    }
-    while (size < limit) {
-        BodyParagraph p;
-        p.paraStyle = random.bounded(2);
-        const int runs = 3 + random.bounded(8);
-        for (int r = 0; r < runs; ++r) {
-            QString text;
-            const int length = 10 + random.bounded(70);
-            while (text.size() < length)
-                text += vocabulary[random.bounded(int(vocabulary.size()))] + QLatin1Char(' ');
-            p.items.append({BodyItem::Kind::Text, styles[random.bounded(int(styles.size()))], text, -1});
-            size += text.toUtf8().size() + 13;
-        }
-        body.paragraphs.append(std::move(p));
-    }
-    return BodyWriter::write(body);
-}
 
 // The time the process has run on a processor, its own and the kernel's for it: on a loaded
 // machine it grows far less than the wall time.
@@ -101,44 +54,13 @@ double processCpuMs()
            (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
 }
 
-struct Built {
-    int documents = 0;
-    int withPicture = 0;
-    qint64 bodyBytes = 0;
-};
+using Built = BenchProjects::ReportShape;
 
 // The project "Benchmark": `catagories` categories of TopDocuments documents and SubDocuments
-// sub-documents, bodies of about BodyBytes, every tenth with a picture.
+// sub-documents, bodies of about 20 KB, every tenth with a picture.
 Built buildProject(ClientFixture& f, int catagories)
 {
-    ProjectData data(f.db);
-    const int project = data.project("Benchmark", "ADMIN", {"ADMIN"});
-    Built built;
-    QRandomGenerator random(20240611);
-    QSqlDatabase db = f.db.connection();
-    QSqlQuery q(db);
-    for (int c = 0; c < catagories; ++c) {
-        const int catagory = data.catagory(project, QString("Part %1").arg(c + 1, 2, 10, QChar('0')));
-        QList<int> tops;
-        for (int d = 0; d < TopDocuments + SubDocuments; ++d) {
-            const bool sub = d >= TopDocuments;
-            const int parent = sub ? tops[(d - TopDocuments) % 10] : catagory;
-            const int id = data.document(parent, sub ? 3 : 2, QString("%1.%2 Topic").arg(c + 1).arg(d + 1));
-            if (!sub)
-                tops << id;
-            const bool picture = built.documents % 10 == 0;
-            const QByteArray bytes = makeBody(random, BodyBytes, picture);
-            q.prepare("insert into req_objects (RequirementID, Document) values (:d, :b)");
-            q.bindValue(":d", id);
-            q.bindValue(":b", bytes);
-            if (!q.exec())
-                qFatal("insert failed");
-            ++built.documents;
-            built.withPicture += picture;
-            built.bodyBytes += bytes.size();
-        }
-    }
-    return built;
+    return BenchProjects::buildReportProject(f.db, "Benchmark", catagories);
 }
 
 TVellumark* openProject(ClientFixture& f)

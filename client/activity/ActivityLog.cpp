@@ -24,6 +24,25 @@ void TVellumark::LogActivity(const QString& note, const QString& userName, int p
     }
 }
 
+void TVellumark::LogPostForMembers(int projectID, int catagoryID, int documentID, int msgID)
+{
+    // The document's message flag, and one row per member in two statements whatever the number of
+    // members, sent together; the member added a moment ago on another workstation is among them (on
+    // a cluster the node first applies what the others committed).
+    const QString project = QString::number(projectID), document = QString::number(documentID),
+                  message = QString::number(msgID);
+    const QString latest = mySQLDatabase1.isCluster() ? QStringLiteral("SET STATEMENT wsrep_sync_wait = 7 FOR ")
+                                                      : QString();
+    Query(mySQLDatabase1)
+        .execAll({"Update Requirements set messages = 1 where RequirementID=" + document,
+                  latest + "insert into activity_Log (Note, ModifiedBy, ModifyDate, ProjectID, CatagoryID, "
+                           "DocumentID, msgID) select 'DISC_POST', ucase(username), now(), " +
+                      project + ", " + QString::number(catagoryID) + ", " + document + ", " + message +
+                      " from ProjectMembers where projectID=" + project + " order by username",
+                  "insert into msg_state (RequirementID, msgID, username, state) select " + document + ", " + message +
+                      ", ucase(username), 1 from ProjectMembers where projectID=" + project + " order by username"});
+}
+
 void TVellumark::LastModified1Click()
 {
     TRecent_upd_form* f = w.Recent_upd_form;

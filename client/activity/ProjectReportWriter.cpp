@@ -1,5 +1,6 @@
 #include "activity/ProjectReportWriter.h"
 
+#include "activity/ReportBodies.h"
 #include "activity/ReportFragments.h"
 #include "db/Errors.h"
 #include "documents/DocumentStore.h"
@@ -24,8 +25,13 @@ void writeText(QIODevice& out, const QString& text)
 void ProjectReportWriter::write(const ProjectOutline& outline, QIODevice& out, const Progress& progress)
 {
     int total = 0;
-    for (const OutlineItem& item : outline.items)
+    QList<int> documents; // whose bodies are read, in the order they are written
+    for (const OutlineItem& item : outline.items) {
         total += item.level >= 2;
+        if (item.level >= 2 && item.reqRec())
+            documents << item.reqRec()->RequirementID;
+    }
+    ReportBodies bodies(m_store.database(), m_store.site(), std::move(documents));
     if (progress)
         progress(0, total);
 
@@ -40,7 +46,7 @@ void ProjectReportWriter::write(const ProjectOutline& outline, QIODevice& out, c
             writeText(out, categoryBlock(rec ? rec->CatagoryName : QString()));
         }
         else {
-            writeDocument(out, item);
+            writeDocument(out, item, bodies);
             if (progress)
                 progress(++done, total);
         }
@@ -48,7 +54,7 @@ void ProjectReportWriter::write(const ProjectOutline& outline, QIODevice& out, c
     writeText(out, footer());
 }
 
-void ProjectReportWriter::writeDocument(QIODevice& out, const OutlineItem& item)
+void ProjectReportWriter::writeDocument(QIODevice& out, const OutlineItem& item, ReportBodies& bodies)
 {
     const TReqRec* rec = item.reqRec();
     if (!rec)
@@ -56,7 +62,7 @@ void ProjectReportWriter::writeDocument(QIODevice& out, const OutlineItem& item)
     writeText(out, documentBlockStart(item.level, rec->RequirementName));
 
     const int id = rec->RequirementID;
-    StoredBody stored = m_store.readBody(id);
+    StoredBody stored = bodies.take(id);
     if (stored.state == StoredBody::State::Missing) {
         writeText(out, stored.path.isEmpty() ? QStringLiteral("Document Unavailable")
                                              : "Document Not Found: " + HtmlWriter::escaped(stored.path));

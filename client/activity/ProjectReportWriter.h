@@ -8,6 +8,7 @@
 #include <functional>
 
 class DocumentStore;
+class ReportBodies;
 class QIODevice;
 
 class ProjectReportWriter {
@@ -28,7 +29,7 @@ public:
     void write(const ProjectOutline& outline, QIODevice& out, const Progress& progress = {});
 
 private:
-    void writeDocument(QIODevice& out, const OutlineItem& item);
+    void writeDocument(QIODevice& out, const OutlineItem& item, ReportBodies& bodies);
 
     DocumentStore& m_store;
     Options m_options;

@@ -196,6 +196,9 @@ public:
     void Console1Click();
 
     // --- Project list and outline (client/workspace) ---
+    // The names the login read while the password was being checked: the next LoadProjectList shows
+    // them instead of reading them again.
+    std::optional<QStringList> ProjectListAtLogin;
     void LoadProjectList();
     int FindProjectID(const QString& projectName);
     void Combo_projectsChange();
@@ -217,6 +220,9 @@ public:
     // --- Activity log and Recent Updates (client/activity) ---
     void LogActivity(const QString& note, const QString& userName, int projectID, int catagoryID, int documentID,
                      int msgID);
+    // A post's message flag on its document, and its activity row and unread mark for every member of
+    // the project (as LogActivity writes them for one).
+    void LogPostForMembers(int projectID, int catagoryID, int documentID, int msgID);
     void LastModified1Click();
 
     // --- Document storage (client/documents/DocumentStorage.cpp) ---
@@ -320,9 +326,10 @@ public:
     // Empties the document panel and forgets its document, pending edits included (the document
     // was deleted, or the user leaves).
     void ClearDocumentPanel();
-    // mode 1: the documents of a category; mode 2: the sub-documents of a document. All of them or
-    // none: inside a transaction it joins it. Returns the keys of the documents deleted.
-    QList<int> DeleteChildDocuments(int mode, int parentID);
+    // mode 1: the documents of a category; mode 2: the sub-documents of a document, and the document
+    // itself when withParent. All of them or none: inside a transaction it joins it. Returns the keys
+    // of the documents deleted.
+    QList<int> DeleteChildDocuments(int mode, int parentID, bool withParent = false);
     // After the commit that deleted these documents: the files of their earlier versions go.
     void RemoveVersionFiles(const QList<int>& documents);
     bool ConfirmYesNo(const QString& question);

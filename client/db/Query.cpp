@@ -9,8 +9,10 @@
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
+#include <QtNumeric>
 #include <algorithm>
 #include <mysql.h>
+#include <optional>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -36,6 +38,186 @@ qint64 valueBytes(const QVariant& v)
 QString withThousands(qint64 n)
 {
     return QLocale(QLocale::English).toString(n);
+}
+
+} // namespace
+
+Query::Query(Database& db, const QString& sql) : m_db(db), m_sql(sql) {}
+
+void Query::setSql(const QString& sql)
+{
+    m_sql = sql;
+    m_values.clear();
+    close();
+}
+
+void Query::bind(const QString& name, const QVariant& value)
+{
+    m_values.insert(name.startsWith(':') ? name.mid(1) : name, value);
+}
+
+void Query::bindBlobFromFile(const QString& name, const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw FileError(QStringLiteral("Cannot open file \"%1\". %2").arg(path, f.errorString()));
+    bindBlob(name, f.readAll());
+}
+
+namespace {
+// Calls found(start, length, name) for each placeholder of sql, in order, and ended(position) for each
+// semicolon that ends a statement; quoted text, quoted names and comments are skipped.
+template <class Found, class Ended> void scanStatement(const QString& sql, Found&& found, Ended&& ended)
+{
+    const qsizetype n = sql.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = sql[i];
+        if (c == '\'' || c == '"' || c == '`') { // quoted text or name: skip to its end
+            for (++i; i < n && sql[i] != c; ++i)
+                if (sql[i] == '\\' && c != '`')
+                    ++i;
+        }
+        else if (c == '#' || (c == '-' && i + 2 < n && sql[i + 1] == '-' && sql[i + 2].isSpace())) {
+            while (i < n && sql[i] != '\n')
+                ++i;
+        }
+        else if (c == '/' && i + 1 < n && sql[i + 1] == '*') {
+            const qsizetype end = sql.indexOf("*/", i + 2);
+            i = end < 0 ? n : end + 1;
+        }
+        else if (c == ':' && i + 1 < n && isNameChar(sql[i + 1]) && (i == 0 || sql[i - 1] != ':')) {
+            qsizetype j = i + 1;
+            while (j < n && isNameChar(sql[j]))
+                ++j;
+            found(i, j - i, sql.mid(i + 1, j - i - 1));
+            i = j - 1;
+        }
+        else if (c == ';') {
+            ended(i);
+        }
+    }
+}
+
+template <class Found> void scanPlaceholders(const QString& sql, Found&& found)
+{
+    scanStatement(sql, std::forward<Found>(found), [](qsizetype) {});
+}
+
+// The statements of a text that holds several, separated by semicolons (one that ends the text
+// starts no other).
+QStringList splitStatements(const QString& sql)
+{
+    QStringList parts;
+    qsizetype from = 0;
+    scanStatement(sql, [](qsizetype, qsizetype, const QString&) {}, [&](qsizetype end) {
+        parts << sql.mid(from, end - from);
+        from = end + 1;
+    });
+    if (!QStringView(sql).mid(from).trimmed().isEmpty() || parts.isEmpty())
+        parts << sql.mid(from);
+    return parts;
+}
+
+// Values written into the statement itself up to this size: beyond it the text protocol's hex
+// doubling costs more than the server-side prepared statement's extra round trips.
+constexpr qint64 MaxLiteralBytes = 1 << 20;
+
+// As the driver decides what it sends as NULL.
+bool isNullValue(const QVariant& v)
+{
+    if (v.isNull())
+        return true;
+    switch (v.typeId()) {
+    case QMetaType::QString:
+        return v.toString().isNull();
+    case QMetaType::QByteArray:
+        return v.toByteArray().isNull();
+    case QMetaType::QDateTime:
+        return v.toDateTime().isNull();
+    case QMetaType::QDate:
+        return v.toDate().isNull();
+    case QMetaType::QTime:
+        return v.toTime().isNull();
+    default:
+        return false;
+    }
+}
+
+// A value as an SQL literal, or nothing when it has none here. Text and bytes go as hex, which
+// holds any character and byte exactly whatever the server's quoting rules (sql_mode); the
+// introducer gives text the connection's character set, as a bound value has.
+std::optional<QString> literal(const QVariant& v)
+{
+    if (isNullValue(v))
+        return QStringLiteral("NULL");
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+        return QString(v.toBool() ? "1" : "0");
+    case QMetaType::Int:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+        return QString::number(v.toLongLong());
+    case QMetaType::UInt:
+    case QMetaType::ULong:
+    case QMetaType::ULongLong:
+    case QMetaType::UShort:
+        return QString::number(v.toULongLong());
+    case QMetaType::Double: {
+        const double d = v.toDouble();
+        if (!qIsFinite(d))
+            return std::nullopt;
+        return QString::number(d, 'e', 16); // a double literal, exact
+    }
+    case QMetaType::QString: {
+        const QByteArray utf8 = v.toString().toUtf8();
+        if (utf8.isEmpty())
+            return QStringLiteral("''");
+        return "_utf8mb4 X'" + QString::fromLatin1(utf8.toHex()) + "'";
+    }
+    case QMetaType::QByteArray: {
+        const QByteArray bytes = v.toByteArray();
+        if (bytes.isEmpty())
+            return QStringLiteral("''");
+        return "X'" + QString::fromLatin1(bytes.toHex()) + "'";
+    }
+    case QMetaType::QDateTime:
+        return v.toDateTime().toString("''yyyy-MM-dd HH:mm:ss.zzz''");
+    case QMetaType::QDate:
+        return v.toDate().toString("''yyyy-MM-dd''");
+    case QMetaType::QTime:
+        return v.toTime().toString("''HH:mm:ss.zzz''");
+    default:
+        return std::nullopt;
+    }
+}
+
+// The statement with its placeholders replaced by their values as literals: one round trip, where a
+// server-side prepared statement takes three (prepare, reset, execute). Nothing when a value is
+// too large for that or has no literal form.
+std::optional<QString> withLiterals(const QString& sql, const QMap<QString, QVariant>& values)
+{
+    qint64 bytes = 0;
+    QMap<QString, QString> literals;
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        bytes += valueBytes(it.value());
+        if (bytes > MaxLiteralBytes) // before its literal is made: a body's would take 4 bytes a byte
+            return std::nullopt;
+        std::optional<QString> l = literal(it.value());
+        if (!l)
+            return std::nullopt;
+        literals.insert(it.key(), *std::move(l));
+    }
+    QString out;
+    out.reserve(sql.size() + 2 * bytes + 32 * literals.size());
+    qsizetype copied = 0;
+    scanPlaceholders(sql, [&](qsizetype start, qsizetype length, const QString& name) {
+        out += QStringView(sql).mid(copied, start - copied);
+        out += literals.value(name);
+        copied = start + length;
+    });
+    out += QStringView(sql).mid(copied);
+    return out;
 }
 
 // A value at least this large is sent in slices of this size: the client library then copies one
@@ -74,38 +256,17 @@ MYSQL* clientConnection(const QSqlDatabase& db)
 }
 
 // The statement with each placeholder as "?", and the names in the order they stand (a name used
-// twice stands twice). Quoted text and comments are skipped as placeholders() skips them.
+// twice stands twice).
 QString positional(const QString& sql, QStringList* order)
 {
     QString out;
-    const qsizetype n = sql.size();
     qsizetype copied = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = sql[i];
-        if (c == '\'' || c == '"' || c == '`') {
-            for (++i; i < n && sql[i] != c; ++i)
-                if (sql[i] == '\\' && c != '`')
-                    ++i;
-        }
-        else if (c == '#' || (c == '-' && i + 2 < n && sql[i + 1] == '-' && sql[i + 2].isSpace())) {
-            while (i < n && sql[i] != '\n')
-                ++i;
-        }
-        else if (c == '/' && i + 1 < n && sql[i + 1] == '*') {
-            const qsizetype end = sql.indexOf("*/", i + 2);
-            i = end < 0 ? n : end + 1;
-        }
-        else if (c == ':' && i + 1 < n && isNameChar(sql[i + 1]) && (i == 0 || sql[i - 1] != ':')) {
-            qsizetype j = i + 1;
-            while (j < n && isNameChar(sql[j]))
-                ++j;
-            *order << sql.mid(i + 1, j - i - 1);
-            out += QStringView(sql).mid(copied, i - copied);
-            out += QLatin1Char('?');
-            copied = j;
-            i = j - 1;
-        }
-    }
+    scanPlaceholders(sql, [&](qsizetype start, qsizetype length, const QString& name) {
+        *order << name;
+        out += QStringView(sql).mid(copied, start - copied);
+        out += QLatin1Char('?');
+        copied = start + length;
+    });
     out += QStringView(sql).mid(copied);
     return out;
 }
@@ -180,57 +341,13 @@ std::pair<int, qint64> execInSlices(Database& db, const QString& statement, cons
 }
 } // namespace
 
-Query::Query(Database& db, const QString& sql) : m_db(db), m_sql(sql) {}
-
-void Query::setSql(const QString& sql)
-{
-    m_sql = sql;
-    m_values.clear();
-    close();
-}
-
-void Query::bind(const QString& name, const QVariant& value)
-{
-    m_values.insert(name.startsWith(':') ? name.mid(1) : name, value);
-}
-
-void Query::bindBlobFromFile(const QString& name, const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        throw FileError(QStringLiteral("Cannot open file \"%1\". %2").arg(path, f.errorString()));
-    bindBlob(name, f.readAll());
-}
-
 QStringList Query::placeholders(const QString& sql)
 {
     QStringList names;
-    const qsizetype n = sql.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = sql[i];
-        if (c == '\'' || c == '"' || c == '`') { // quoted text or name: skip to its end
-            for (++i; i < n && sql[i] != c; ++i)
-                if (sql[i] == '\\' && c != '`')
-                    ++i;
-        }
-        else if (c == '#' || (c == '-' && i + 2 < n && sql[i + 1] == '-' && sql[i + 2].isSpace())) {
-            while (i < n && sql[i] != '\n')
-                ++i;
-        }
-        else if (c == '/' && i + 1 < n && sql[i + 1] == '*') {
-            const qsizetype end = sql.indexOf("*/", i + 2);
-            i = end < 0 ? n : end + 1;
-        }
-        else if (c == ':' && i + 1 < n && isNameChar(sql[i + 1]) && (i == 0 || sql[i - 1] != ':')) {
-            qsizetype j = i + 1;
-            while (j < n && isNameChar(sql[j]))
-                ++j;
-            const QString name = sql.mid(i + 1, j - i - 1);
-            if (!names.contains(name))
-                names << name;
-            i = j - 1;
-        }
-    }
+    scanPlaceholders(sql, [&](qsizetype, qsizetype, const QString& name) {
+        if (!names.contains(name))
+            names << name;
+    });
     return names;
 }
 
@@ -247,6 +364,35 @@ void Query::openLatest()
 void Query::exec()
 {
     run(false);
+}
+
+void Query::execLatest()
+{
+    run(false, true);
+}
+
+void Query::execAll(const QStringList& statements)
+{
+    m_sql = statements.join(QStringLiteral(";\n"));
+    m_statements = statements;
+    struct Done {
+        QStringList& statements;
+        ~Done() { statements.clear(); }
+    } done{m_statements};
+    run(false);
+}
+
+void Query::runOneByOne(const QMap<QString, QVariant>& values)
+{
+    int affected = 0;
+    for (const QString& statement : m_statements) {
+        Query one(m_db, statement);
+        for (const QString& name : placeholders(statement))
+            one.bind(name, values.value(name));
+        one.exec();
+        affected += one.rowsAffected();
+    }
+    m_rowsAffected = affected;
 }
 
 void Query::close()
@@ -279,19 +425,49 @@ void Query::run(bool wantRows, bool latest)
     }
 
     m_db.ensureConnected();
-    if (!wantRows && std::any_of(values.cbegin(), values.cend(), isLarge) &&
+    // For this statement only: the rest of the session reads without waiting.
+    // Reads wait for the reads' class of statements (1); a write that reads waits for all of them (7),
+    // an insert ... select being of the inserts' class.
+    const QString sql = latest && m_db.isCluster()
+                            ? QStringLiteral("SET STATEMENT wsrep_sync_wait = %1 FOR ").arg(wantRows ? 1 : 7) + m_sql
+                            : m_sql;
+    std::optional<QString> direct;
+    if (used.isEmpty())
+        direct = sql;
+    else
+        direct = withLiterals(sql, values);
+    if (m_statements.isEmpty())
+        m_statements = splitStatements(m_sql);
+    struct Forget {
+        QStringList& statements;
+        ~Forget() { statements.clear(); }
+    } forget{m_statements};
+    const bool several = m_statements.size() > 1;
+    if (!wantRows && !several && sql == m_sql && std::any_of(values.cbegin(), values.cend(), isLarge) &&
         std::all_of(values.cbegin(), values.cend(), slicedPathBinds) && clientConnection(m_db.handle())) {
         std::tie(m_rowsAffected, m_lastInsertId) = execInSlices(m_db, m_sql, values);
         return;
     }
-    // For this statement only: the rest of the session reads without waiting.
-    const QString sql = latest && m_db.isCluster() ? "SET STATEMENT wsrep_sync_wait = 1 FOR " + m_sql : m_sql;
+    if (several && !direct) {
+        // Large values go as parameters, which take one statement at a time; the rows are the last one's.
+        const QString last = m_statements.takeLast();
+        runOneByOne(values);
+        const int affected = m_rowsAffected;
+        const QString whole = std::exchange(m_sql, last);
+        m_statements.clear();
+        for (const QString& name : placeholders(last))
+            m_values.insert(name, values.value(name));
+        run(wantRows, latest);
+        m_sql = whole;
+        m_rowsAffected += affected;
+        return;
+    }
     QSqlQuery q(m_db.handle());
     const Database::Watch watch(m_db);
     q.setForwardOnly(true);
     bool ok;
-    if (used.isEmpty()) {
-        ok = q.exec(sql);
+    if (direct) {
+        ok = q.exec(*direct);
     }
     else {
         ok = q.prepare(sql);
@@ -309,6 +485,23 @@ void Query::run(bool wantRows, bool latest)
     }
     m_rowsAffected = q.numRowsAffected();
     m_lastInsertId = q.lastInsertId().toLongLong();
+    if (several) {
+        // The server stops at the first statement that fails; its error comes with its result. The
+        // rows read are the last statement's.
+        for (qsizetype i = 1; i < m_statements.size(); ++i) {
+            if (!q.nextResult()) {
+                const QSqlError e = q.lastError();
+                const int code = e.nativeErrorCode().toInt();
+                m_db.noteError(code);
+                throw DatabaseError(e.isValid() ? sqlErrorText(e)
+                                                : QStringLiteral("The server answered %1 of %2 statements.")
+                                                      .arg(i)
+                                                      .arg(m_statements.size()),
+                                    code);
+            }
+            m_rowsAffected += q.numRowsAffected();
+        }
+    }
     if (wantRows) {
         m_columns = q.record();
         const int columns = m_columns.count();

@@ -48,6 +48,13 @@ public:
     void openLatest();
     // Runs a statement that returns no rows.
     void exec();
+    // The same for a write whose outcome depends on rows it reads (insert ... select): on a cluster
+    // the node first applies the commits the other nodes made before it, as openLatest() does.
+    void execLatest();
+    // Runs statements that return no rows, in order, in one round trip when their values are small
+    // (otherwise one by one); the values bound are shared by all of them. The first that fails stops
+    // the rest and is thrown as by exec(). rowsAffected() is their sum.
+    void execAll(const QStringList& statements);
     // Lets go of the rows.
     void close();
 
@@ -82,6 +89,7 @@ public:
 
 private:
     void run(bool wantRows, bool latest = false);
+    void runOneByOne(const QMap<QString, QVariant>& values);
     QVariant checkedValue(const QString& field, const char* kind) const;
     QVariant checkedValue(int column, const char* kind) const;
 
@@ -96,5 +104,6 @@ private:
     qsizetype m_rowCount = 0;
     qsizetype m_row = 0;
     int m_rowsAffected = 0;
+    QStringList m_statements; // of execAll(), while it runs
     qint64 m_lastInsertId = 0;
 };

@@ -103,18 +103,14 @@ bool TVellumark::PostDiscussionMessage(const QString& subject, const QPlainTextE
         q.bindText("msg", text);
         q.exec();
         int msgID = int(q.lastInsertId());
-
-        q.setSql("Update Requirements set messages = 1 where RequirementID=" + document);
-        q.exec();
-
-        if (msgID <= 0)
+        if (msgID <= 0) {
+            q.setSql("Update Requirements set messages = 1 where RequirementID=" + document);
+            q.exec();
             msgID = FindMessageByHash(subject, hash);
+        }
         if (msgID > 0) {
             // A member added a moment ago on another workstation gets the message too.
-            q.setSql("select * from ProjectMembers where projectID=" + project);
-            q.openLatest();
-            for (; !q.eof(); q.next())
-                LogActivity("DISC_POST", q.text("username"), projectID, CurrentCatagoryID, documentID, msgID);
+            LogPostForMembers(projectID, CurrentCatagoryID, documentID, msgID);
             searchIndex().messagePosted(msgID, projectID, documentID, subject, text);
         }
         return msgID;

@@ -11,11 +11,13 @@
 
 #include <QComboBox>
 #include <QDropEvent>
+#include <QMultiHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSet>
 #include <QTabWidget>
 #include <QTreeWidget>
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -172,14 +174,9 @@ void TVellumark::Delete1Click()
     {
         HourglassCursor hourglass;
         const QList<int> deleted = runInTransaction(mySQLDatabase1, [&] {
-            QList<int> deleted = DeleteChildDocuments(2, CurrentDocumentID);
-            const QString id = QString::number(CurrentDocumentID);
-            for (const char* sql :
-                 {"delete from Requirements where RequirementID = ", "delete from Req_Objects where RequirementID = ",
-                  "delete from Req_Messages where RequirementID = ", "delete from msg_state where RequirementID = ",
-                  "delete from Attachments where requirementID = ", "delete from req_history where RequirementID = "})
-                Query(mySQLDatabase1, sql + id).exec();
-            searchIndex().documentsDeleted(deleted << CurrentDocumentID);
+            // The document's own rows go in the same statements as its sub-documents'.
+            QList<int> deleted = DeleteChildDocuments(2, CurrentDocumentID, true);
+            searchIndex().documentsDeleted(deleted);
             return deleted;
         });
         RemoveVersionFiles(deleted);
@@ -220,54 +217,75 @@ void TVellumark::RemoveVersionFiles(const QList<int>& documents)
         LogStatus("An earlier version's file could not be removed: " + path);
 }
 
-QList<int> TVellumark::DeleteChildDocuments(int mode, int parentID)
+QList<int> TVellumark::DeleteChildDocuments(int mode, int parentID, bool withParent)
 {
     HourglassCursor hourglass;
     return runInTransaction(mySQLDatabase1, [&] {
-        // The sub-tree, one level per statement. Keys seen before are skipped, so rows whose parents
-        // run in a circle cannot keep the walk going (nor take the parent document itself).
+        // The whole sub-tree in one statement, as (document, parent) pairs; the levels are found in
+        // memory. Keys seen before are skipped, so rows whose parents run in a circle cannot keep the
+        // walk going (nor take the parent document itself); the union stops the server's walk there.
+        const QString parent = QString::number(parentID);
+        struct Child {
+            int id, level;
+        };
+        QMultiHash<int, Child> children; // parent key -> its documents
+        {
+            // A sub-document added a moment ago on another workstation goes too.
+            Query q(mySQLDatabase1,
+                    "with recursive tree (RequirementID, ParentID, Level) as (select RequirementID, ParentID, Level from "
+                    "requirements where " +
+                        QString(mode == 1 ? "level = 2" : "level > 2") + " and parentid=" + parent +
+                        " union select r.RequirementID, r.ParentID, r.Level from requirements r join tree on "
+                        "r.ParentID = tree.RequirementID where r.level > 2) select RequirementID, ParentID, Level "
+                        "from tree");
+            q.openLatest();
+            const int idColumn = q.column("RequirementID"), parentColumn = q.column("ParentID"),
+                      levelColumn = q.column("Level");
+            for (; !q.eof(); q.next())
+                children.insert(int(q.integer(parentColumn)),
+                                Child{int(q.integer(idColumn)), int(q.integer(levelColumn))});
+        }
         QList<QList<int>> levels;
         QSet<int> seen;
         if (mode == 2)
             seen.insert(parentID);
-        // A sub-document added a moment ago on another workstation goes too.
-        auto collect = [&](Query& q, QList<int>& into) {
-            q.openLatest();
-            for (; !q.eof(); q.next()) {
-                const int id = int(q.integer("RequirementID"));
-                if (!seen.contains(id)) {
-                    seen.insert(id);
-                    into << id;
-                }
-            }
-        };
-        {
-            const QString parent = QString::number(parentID);
-            Query q(mySQLDatabase1, mode == 1 ? "select * from requirements where level = 2 and parentid=" + parent
-                                              : "select * from requirements where level > 2 and parentid=" + parent);
-            QList<int> top;
-            collect(q, top);
-            levels << top;
-        }
-        while (!levels.last().isEmpty()) {
+        QList<int> level{parentID};
+        for (bool top = true;; top = false) {
             QList<int> below;
-            forEachChunk(levels.last(), [&](const QString& keys) {
-                Query q(mySQLDatabase1,
-                        "select RequirementID from requirements where level > 2 and parentid in (" + keys + ")");
-                collect(q, below);
-            });
+            for (const int id : level) {
+                // Under a category only its own documents (level 2) are its children: a category and a
+                // document may share a key number.
+                QList<int> own;
+                for (const Child& c : children.values(id))
+                    if (top && mode == 1 ? c.level == 2 : c.level > 2)
+                        own << c.id;
+                // The server answers in no set order; each parent's documents go in key order.
+                std::sort(own.begin(), own.end());
+                for (const int child : own)
+                    if (!seen.contains(child)) {
+                        seen.insert(child);
+                        below << child;
+                    }
+            }
+            if (below.isEmpty())
+                break;
             levels << below;
+            level = below;
         }
 
-        // Deepest first, as a walk of the tree would delete them.
+        // Deepest first, as a walk of the tree would delete them; the parent document last.
         QList<int> keys;
         for (auto it = levels.crbegin(); it != levels.crend(); ++it)
             keys << *it;
-        for (const char* table : DocumentTables)
-            forEachChunk(keys, [&](const QString& list) {
-                Query(mySQLDatabase1, QStringLiteral("delete from %1 where RequirementID in (%2)").arg(table, list))
-                    .exec();
-            });
+        if (mode == 2 && withParent)
+            keys << parentID;
+        // Every table's rows of a chunk of keys in one round trip.
+        forEachChunk(keys, [&](const QString& list) {
+            QStringList statements;
+            for (const char* table : DocumentTables)
+                statements << QStringLiteral("delete from %1 where RequirementID in (%2)").arg(table, list);
+            Query(mySQLDatabase1).execAll(statements);
+        });
         return keys;
     });
 }

@@ -12,6 +12,7 @@
 #include "richview/RichEditor.h"
 #include "richview/Ruler.h"
 #include "search/SearchCommands.h"
+#include "search/SearchIndex.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -192,6 +193,10 @@ try {
     QByteArray body;
     if (bodyChanged)
         body = RichEdit1->saveBody();
+    // The search index's share of the save is worked out while the save's statements travel.
+    std::optional<Search::PreparedBody> indexing;
+    if (bodyChanged && KeepsSearchIndex)
+        indexing.emplace(mySQLDatabase1, CurrentDocumentID, CurrentProjectID, Edit_RequireMentName->text(), body);
 
     if (bodyChanged && !DocumentsAsFiles)
         WriteBodyCopy(body);
@@ -215,8 +220,9 @@ try {
                 out.kept = KeepEarlierVersion(*row);
             LogActivity("UPD_DOC", CurrentUser, CurrentProjectID, CurrentCatagoryID, CurrentDocumentID, 0);
             store.setKeepsSearchIndex(KeepsSearchIndex);
-            out.bodyWrite = store.saveDocument(CurrentDocumentID, *row, CurrentProjectID, Edit_RequireMentName->text(),
-                                               CurrentUser, bodyChanged ? &body : nullptr);
+            out.bodyWrite =
+                store.saveDocument(CurrentDocumentID, *row, CurrentProjectID, Edit_RequireMentName->text(), CurrentUser,
+                                   bodyChanged ? &body : nullptr, indexing ? &*indexing : nullptr);
         }
         return out;
     });

@@ -168,13 +168,32 @@ DocumentStore::BodyWrite DocumentStore::writeBody(int requirementID, const Histo
 
 DocumentStore::BodyWrite DocumentStore::saveDocument(int requirementID, const History::DocumentRow& locked,
                                                      int projectID, const QString& topic, const QString& user,
-                                                     const QByteArray* body)
+                                                     const QByteArray* body, const Search::PreparedBody* indexing)
 {
-    updateDocument(requirementID, topic, user, body != nullptr);
     BodyWrite write;
-    if (body)
-        write = writeBody(requirementID, locked, *body);
+    if (body && !m_site.documentsAsFiles) {
+        // The row's stamps and the body in one round trip.
+        if (locked.objectID == 0)
+            throw DatabaseError("The document's text could not be stored: the central database holds no text for "
+                                "this document.");
+        const QString id = QString::number(requirementID);
+        Query q(m_db);
+        q.bindText("RequirementName", topic);
+        q.bindText("ModifiedBy", user);
+        q.bindText("BodySavedBy", user);
+        q.bindBlob("doc", *body);
+        q.bindInteger("reqID", requirementID);
+        q.execAll({"update Requirements set RequirementName = :RequirementName, Modified = now(), ModifiedBy = "
+                   ":ModifiedBy, BodySaved = now(), BodySavedBy = :BodySavedBy where RequirementID = " +
+                       id,
+                   "update req_objects\n  set Document = :doc where requirementID = :reqID"});
+    }
+    else {
+        updateDocument(requirementID, topic, user, body != nullptr);
+        if (body)
+            write = writeBody(requirementID, locked, *body);
+    }
     if (m_keepsIndex)
-        Search::IndexWriter(m_db, m_site).documentSaved(requirementID, projectID, topic, body);
+        Search::IndexWriter(m_db, m_site).documentSaved(requirementID, projectID, topic, body, indexing);
     return write;
 }

@@ -14,6 +14,9 @@
 
 class Database;
 class StagedFile;
+namespace Search {
+class PreparedBody;
+}
 
 // A document's body as the store holds it.
 struct StoredBody {
@@ -42,6 +45,9 @@ class DocumentStore {
 public:
     // The settings are looked at on every call: Options may change them while the program runs.
     DocumentStore(Database& db, const SiteSettings& site) : m_db(db), m_site(site) {}
+
+    Database& database() const { return m_db; }
+    const SiteSettings& site() const { return m_site; }
 
     // The body file of a document in the site's shared documents folder.
     static QString filePath(const SiteSettings& site, int requirementID);
@@ -88,9 +94,10 @@ public:
 
     // The save of a document that lockDocument() answered `locked` for: the topic and stamps, the body
     // when one is given, and what the search index holds of the document, all in the caller's
-    // transaction, so a search never sees half of a save.
+    // transaction, so a search never sees half of a save. `indexing`, started before the transaction
+    // for the same body, has worked out the index's share meanwhile.
     BodyWrite saveDocument(int requirementID, const History::DocumentRow& locked, int projectID, const QString& topic,
-                           const QString& user, const QByteArray* body);
+                           const QString& user, const QByteArray* body, const Search::PreparedBody* indexing = nullptr);
     // Off, saveDocument() leaves the index alone: only the search benchmark turns it off, to measure
     // what indexing adds to a save.
     void setKeepsSearchIndex(bool keeps) { m_keepsIndex = keeps; }

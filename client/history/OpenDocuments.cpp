@@ -14,23 +14,27 @@ void TVellumark::RecordOpenDocument()
     // A category or the project on the panel is no document shown.
     const int shown = Pan_Req_Panel->isVisibleTo(this) ? CurrentDocumentID : 0;
     QStringList others;
-    {
-        Query q(mySQLDatabase1, "insert into open_documents (ClientKey, UserName, RequirementID, Seen) "
-                                "values (:ClientKey, :UserName, " +
-                                    QString::number(shown) +
-                                    ", now()) on duplicate key update UserName = values(UserName), "
-                                    "RequirementID = values(RequirementID), Seen = values(Seen)");
+    const QString record = "insert into open_documents (ClientKey, UserName, RequirementID, Seen) "
+                           "values (:ClientKey, :UserName, " +
+                           QString::number(shown) +
+                           ", now()) on duplicate key update UserName = values(UserName), "
+                           "RequirementID = values(RequirementID), Seen = values(Seen)";
+    if (shown == 0) {
+        Query q(mySQLDatabase1, record);
         q.bindText("ClientKey", ClientKey);
         q.bindText("UserName", CurrentUser);
         q.exec();
     }
-    if (shown != 0) {
-        // The server's clock on both sides, so workstation clocks do not matter.
-        Query q(mySQLDatabase1,
-                "select distinct UserName from open_documents where RequirementID = " + QString::number(shown) +
-                    " and Seen > now() - interval " + QString::number(History::OpenDocumentMinutes) +
-                    " minute and ucase(UserName) <> :UserName order by UserName");
-        q.bindText("UserName", CurrentUser.toUpper());
+    else {
+        // The record and who else has the document open, in one round trip. The server's clock on
+        // both sides, so workstation clocks do not matter.
+        Query q(mySQLDatabase1, record + ";\nselect distinct UserName from open_documents where RequirementID = " +
+                                    QString::number(shown) + " and Seen > now() - interval " +
+                                    QString::number(History::OpenDocumentMinutes) +
+                                    " minute and ucase(UserName) <> :Viewer order by UserName");
+        q.bindText("ClientKey", ClientKey);
+        q.bindText("UserName", CurrentUser);
+        q.bindText("Viewer", CurrentUser.toUpper());
         q.open();
         for (; !q.eof(); q.next())
             others << q.text("UserName");

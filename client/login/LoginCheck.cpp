@@ -6,6 +6,9 @@
 #include "login/PasswordHash.h"
 #include "search/SearchIndex.h"
 
+#include <exception>
+#include <future>
+
 namespace {
 // MariaDB and MySQL refuse to change the packet limit for a session; the server's own setting governs.
 constexpr int SessionVariableReadOnly = 1621;
@@ -19,7 +22,8 @@ std::optional<Session> refuse(QString* refusal, const QString& text)
 } // namespace
 
 std::optional<Session> checkLogin(Database& db, const QString& userName, const QString& password, QString* refusal,
-                                  QString* verifiedRole, QStringList* notes)
+                                  QString* verifiedRole, QStringList* notes,
+                                  const std::function<void(const Session& promised)>& whileChecking)
 {
     Query q(db);
 
@@ -30,12 +34,49 @@ std::optional<Session> checkLogin(Database& db, const QString& userName, const Q
     if (q.rowCount() == 0)
         return refuse(refusal, LoginRefusedText);
     const QString stored = q.text("password");
-    if (!PasswordHash::verify(stored, password))
-        return refuse(refusal, LoginRefusedText);
     Session session;
+    session.role = q.value("Role").toString().toUpper(); // promised; read as a value once the check passed
+    session.user = userName.toUpper(); // the name as typed, in the form the program stores and matches names
+
+    // The check runs beside the reads below, which write nothing and show nothing. Whatever they
+    // meet, a wrong password is answered as it always was.
+    std::future<bool> verified =
+        std::async(std::launch::async, [stored, password] { return PasswordHash::verify(stored, password); });
+    bool siteFound = false;
+    std::exception_ptr readFailed;
+    try {
+        Query settings(db, "select * from global_settings");
+        settings.open();
+        siteFound = settings.rowCount() > 0;
+        if (siteFound) {
+            session.site.commonDir = settings.text("commondir");
+            session.site.attachmentsDir = settings.text("attachments");
+            session.site.documentsDir = settings.text("documents");
+            session.site.documentsAsFiles = settings.integer("SaveAsFiles") > 0;
+        }
+        settings.close();
+        try {
+            settings.setSql("set max_allowed_packet=16000000");
+            settings.exec();
+        }
+        catch (const DatabaseError& e) {
+            if (e.code() != SessionVariableReadOnly)
+                throw;
+        }
+        if (siteFound && whileChecking)
+            whileChecking(session);
+    }
+    catch (...) {
+        readFailed = std::current_exception();
+    }
+    if (!verified.get())
+        return refuse(refusal, LoginRefusedText);
     session.role = q.text("Role").toUpper();
     const QString storedName = q.text("UserName");
     q.close();
+    if (readFailed)
+        std::rethrow_exception(readFailed);
+
     if (!PasswordHash::isHash(stored)) {
         // A password kept in the clear by an older installation: replace it by its hash now.
         q.setSql("update users set password = :password where UserName = :UserName");
@@ -45,31 +86,12 @@ std::optional<Session> checkLogin(Database& db, const QString& userName, const Q
     }
     if (verifiedRole)
         *verifiedRole = session.role;
-
-    q.setSql("select * from global_settings");
-    q.open();
-    if (q.rowCount() == 0)
+    if (!siteFound)
         return refuse(refusal, NoSiteSettingsText);
-    session.site.commonDir = q.text("commondir");
-    session.site.attachmentsDir = q.text("attachments");
-    session.site.documentsDir = q.text("documents");
-    session.site.documentsAsFiles = q.integer("SaveAsFiles") > 0;
-    q.close();
-
-    try {
-        q.setSql("set max_allowed_packet=16000000");
-        q.exec();
-    }
-    catch (const DatabaseError& e) {
-        if (e.code() != SessionVariableReadOnly)
-            throw;
-    }
 
     const QStringList upgradeNotes = History::ensureTables(db);
     Search::ensureIndexTables(db);
     if (notes)
         *notes = upgradeNotes;
-    // The name as typed, in the form the program stores and matches names.
-    session.user = userName.toUpper();
     return session;
 }

@@ -16,15 +16,18 @@ const QString ConnectionRetryText = QStringLiteral("Connection to the database l
 
 void TVellumark::RefreshPresence()
 {
+    // The names only: every client runs this, and the rows hold the password hashes.
+    const QString online =
+        "select username from users where lastpollrequest > (DATE_SUB(now(),INTERVAL '5' MINUTE)) order by username";
     Query q(mySQLDatabase1);
     if (!CurrentUser.isEmpty()) { // set by a successful login only, emptied by Log Off
-        q.setSql("update users set lastPollRequest = now() where ucase(UserName) = :UserName");
+        // The stamp and the list in one round trip.
+        q.setSql("update users set lastPollRequest = now() where ucase(UserName) = :UserName;\n" + online);
         q.bindText("UserName", CurrentUser);
-        q.exec();
     }
-    // The names only: every client runs this, and the rows hold the password hashes.
-    q.setSql("select username from users where lastpollrequest > (DATE_SUB(now(),INTERVAL '5' MINUTE)) order by "
-             "username");
+    else {
+        q.setSql(online);
+    }
     q.open();
     if (q.rowCount() > 0) {
         OnlineList->clear();

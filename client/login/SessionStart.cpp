@@ -3,6 +3,7 @@
 #include "db/Errors.h"
 #include "login/LoginCheck.h"
 #include "login/StoredPasswords.h"
+#include "projects/Rights.h"
 #include "platform/Dialogs.h"
 #include "platform/HourglassCursor.h"
 
@@ -15,8 +16,27 @@ bool TVellumark::CheckLogin(const QString& userName, const QString& password)
     QString refusal;
     // The role is taken as soon as the password matched, as the window always did.
     QStringList notes;
+    // The project list travels while the password is checked; it is shown only after a login that
+    // succeeded, and it is the list of the session the check grants (the row's role, read once).
+    std::optional<QStringList> projects;
+    std::optional<QList<PlainPassword>> plainPasswords; // an administrator's login replaces them
+    const auto readAhead = [&](const Session& promised) {
+        QStringList names;
+        for (const Rights::VisibleProject& project : Rights::visibleProjects(promised, mySQLDatabase1))
+            names << project.name;
+        projects = std::move(names);
+        if (promised.role == "ADMIN") {
+            // A failure here is met again, and reported, where they are replaced.
+            try {
+                plainPasswords = readPlainPasswords(mySQLDatabase1);
+            }
+            catch (const AppError&) {
+            }
+        }
+    };
+    ProjectListAtLogin.reset();
     const std::optional<Session> started =
-        checkLogin(mySQLDatabase1, userName, password, &refusal, &CurrentRole, &notes);
+        checkLogin(mySQLDatabase1, userName, password, &refusal, &CurrentRole, &notes, readAhead);
     if (!started) {
         // The login window answers a wrong name or password itself.
         if (refusal != LoginRefusedText)
@@ -32,7 +52,7 @@ bool TVellumark::CheckLogin(const QString& userName, const QString& password)
         // Dormant accounts of an older installation would keep their passwords in the clear for ever.
         // The login goes on if this fails; the next administrator login tries again.
         try {
-            const int converted = hashPlainPasswords(mySQLDatabase1);
+            const int converted = hashPlainPasswords(mySQLDatabase1, std::move(plainPasswords));
             if (converted > 0)
                 LogStatus(QStringLiteral("Passwords stored in the clear replaced by their hashes: %1").arg(converted));
         }
@@ -45,5 +65,6 @@ bool TVellumark::CheckLogin(const QString& userName, const QString& password)
     RefreshPresence();
     Timer1->start();
     pan_Navigator->show();
+    ProjectListAtLogin = std::move(projects); // for the login window's LoadProjectList, next
     return true;
 }

@@ -6,19 +6,25 @@
 
 #include <QList>
 
-int hashPlainPasswords(Database& db)
+QList<PlainPassword> readPlainPasswords(Database& db)
+{
+    QList<PlainPassword> plain;
+    Query q(db, "select UserName, password from users where password not like '$argon2%'");
+    q.open();
+    for (; !q.eof(); q.next())
+        if (!PasswordHash::isHash(q.text("password")))
+            plain.append({q.text("UserName"), q.text("password")});
+    return plain;
+}
+
+int hashPlainPasswords(Database& db, std::optional<QList<PlainPassword>> read)
 {
     struct Plain {
         QString name, stored, hash;
     };
     QList<Plain> plain;
-    {
-        Query q(db, "select UserName, password from users where password not like '$argon2%'");
-        q.open();
-        for (; !q.eof(); q.next())
-            if (!PasswordHash::isHash(q.text("password")))
-                plain.append({q.text("UserName"), q.text("password"), {}});
-    }
+    for (const PlainPassword& p : read ? *read : readPlainPasswords(db))
+        plain.append({p.name, p.stored, {}});
     if (plain.isEmpty())
         return 0;
     // Hashing takes a moment per password: done before any row is locked.

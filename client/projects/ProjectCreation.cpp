@@ -101,19 +101,22 @@ bool TVellumark::CreateProject(const QString& name, const QString& description, 
             // The key of the row just written: another project of the same name could be found by name.
             const QString projectID = QString::number(InsertProjectQuery.lastInsertId());
 
+            // The template's categories (in its order) and the creator's membership, sent together.
             Query q(mySQLDatabase1);
-            if (const ProjectTemplate* chosen = findProjectTemplate(projectTemplate)) {
-                for (const QString& catagory : chosen->catagories) {
-                    q.setSql("insert into catagories (ProjectID, CatagoryName) values (" + projectID +
-                             ", :CatagoryName)");
-                    q.bindText("CatagoryName", catagory);
-                    q.exec();
+            QStringList statements;
+            const ProjectTemplate* chosen = findProjectTemplate(projectTemplate);
+            if (chosen && !chosen->catagories.isEmpty()) {
+                QStringList rows;
+                for (int i = 0; i < chosen->catagories.size(); ++i) {
+                    rows << "(" + projectID + ", :CatagoryName" + QString::number(i) + ")";
+                    q.bindText("CatagoryName" + QString::number(i), chosen->catagories[i]);
                 }
+                statements << "insert into catagories (ProjectID, CatagoryName) values " + rows.join(", ");
             }
-            q.setSql("insert into projectmembers (UserName, ProjectID) values (:UserName, :ProjectID)");
+            statements << "insert into projectmembers (UserName, ProjectID) values (:UserName, :ProjectID)";
             q.bindText("UserName", CurrentUser);
             q.bindInteger("ProjectID", projectID.toLongLong());
-            q.exec();
+            q.execAll(statements);
             searchIndex().projectCreated(projectID.toInt(), name);
             return true;
         });

@@ -13,17 +13,20 @@ const QString NoMemberRightsText = QStringLiteral("You must have Admin or Projec
 void TVellumark::Tab_membersShow()
 {
     non_list->clear();
-    // Names only: the accounts' passwords stay on the server.
-    Query q(mySQLDatabase1, "select UserName from users order by username");
-    q.open();
-    for (; !q.eof(); q.next())
-        non_list->addItem(q.text("UserName").toUpper());
     member_list->clear();
-    q.setSql("select * from ProjectMembers where projectID=" + QString::number(CurrentProjectID) +
-             " order by username");
+    // Both lists in one statement: every account (names only, the passwords stay on the server),
+    // then the project's members, each list in name order.
+    Query q(mySQLDatabase1, "select 0 as List, UserName from users union all select 1, UserName from ProjectMembers "
+                            "where projectID=" +
+                                QString::number(CurrentProjectID) + " order by List, UserName");
     q.open();
-    for (; !q.eof(); q.next())
-        member_list->addItem(q.text("UserName"));
+    const int list = q.column("List"), name = q.column("UserName");
+    for (; !q.eof(); q.next()) {
+        if (q.integer(list) == 0)
+            non_list->addItem(q.text(name).toUpper());
+        else
+            member_list->addItem(q.text(name));
+    }
 }
 
 void TVellumark::non_listClick()

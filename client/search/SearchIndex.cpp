@@ -14,7 +14,9 @@
 #include <QMap>
 #include <QRandomGenerator>
 #include <QSet>
+#include <QThreadPool>
 #include <algorithm>
+#include <future>
 #include <list>
 #include <optional>
 
@@ -230,6 +232,17 @@ void pairChanges(const QList<quint32>& before, const QList<quint32>& now, const 
     addTo(-1);
 }
 
+// A statement with bound values is prepared and executed: two round trips or more, where one
+// without them takes one. A save's few terms and records are therefore written into the statement
+// as hexadecimal literals, in which no byte is read as SQL; larger sets (the backfill's) are bound,
+// which the server takes faster than it parses long literals.
+constexpr qsizetype MostLiteralBytes = 4096;
+
+QString hexLiteral(const QByteArray& bytes)
+{
+    return QStringLiteral("x'") + QLatin1String(bytes.toHex()) + QLatin1Char('\'');
+}
+
 // Adds or replaces records: the server takes the thing's old record out of a term row (found by its
 // first bytes) and appends the new one, and appends to pair rows, so rows are never read here and
 // other things' records stay as they are.
@@ -237,14 +250,19 @@ void mergeRecords(Database& db, const QList<Change>& adds)
 {
     for (qsizetype from = 0; from < adds.size(); from += RowsPerStatement) {
         const qsizetype n = std::min(RowsPerStatement, adds.size() - from);
+        qsizetype bytes = 0;
+        for (qsizetype k = 0; k < n && bytes <= MostLiteralBytes; ++k)
+            bytes += adds[from + k].term.size() * 3 + adds[from + k].record.size();
+        const bool literal = bytes <= MostLiteralBytes;
         QString sql = QStringLiteral("insert into search_postings (Term, Kind, Bucket, Items) values ");
         for (qsizetype k = 0; k < n; ++k) {
             const Change& c = adds[from + k];
-            sql += QStringLiteral("%1(:t%2, %3, %4, :r%2)")
+            sql += QStringLiteral("%1(%2, %3, %4, %5)")
                        .arg(k ? QStringLiteral(", ") : QString())
-                       .arg(k)
+                       .arg(literal ? "_utf8mb4 " + hexLiteral(c.term.toUtf8()) : QStringLiteral(":t%1").arg(k))
                        .arg(c.kind)
-                       .arg(c.id / BlockSize);
+                       .arg(c.id / BlockSize)
+                       .arg(literal ? hexLiteral(c.record) : QStringLiteral(":r%1").arg(k));
         }
         sql += QStringLiteral(" on duplicate key update Items = if(ascii(Term) = 32, concat(Items, values(Items)), "
                               "concat(insert(Items, locate(substr(values(Items), 1, %1), Items), %2, ''), "
@@ -252,7 +270,7 @@ void mergeRecords(Database& db, const QList<Change>& adds)
                    .arg(RecordKeySize)
                    .arg(RecordSize);
         Query q(db, sql);
-        for (qsizetype k = 0; k < n; ++k) {
+        for (qsizetype k = 0; k < n && !literal; ++k) {
             q.bindText(QStringLiteral("t%1").arg(k), adds[from + k].term);
             q.bindBlob(QStringLiteral("r%1").arg(k), adds[from + k].record);
         }
@@ -408,6 +426,12 @@ struct Known {
         return out;
     }
     QString stream() const { return streamLines().join(QLatin1Char('\n')); }
+
+    // The stream and the text compressed for the entry: of the parts compressed for the last save,
+    // those whose lines are unchanged are taken as they are.
+    PartedText streamParts, textParts;
+    QByteArray compressedStream() { return streamParts.compress(streamLines()); }
+    QByteArray compressedText() { return textParts.compress(lines); }
 };
 
 Known analysed(const IndexedText& it)
@@ -453,14 +477,17 @@ void keepKnown(Known&& k)
 {
     constexpr std::size_t Kept = 4;
     std::list<Known>& known = knownTexts();
+    // A transaction run again keeps its document a second time.
+    known.remove_if([&k](const Known& o) { return o.db == k.db && o.kind == k.kind && o.id == k.id; });
     known.push_front(std::move(k));
     while (known.size() > Kept)
         known.pop_back();
 }
 
-// Writes a document from what this workstation wrote of it last. False, with nothing written, when
-// its entry holds something else by now (another workstation wrote it, or it is gone).
-bool putKnown(Database& db, const IndexedText& item, Known& known)
+// Brings what this workstation wrote of a document (`known`) up to the item's text and title, cutting
+// only the changed lines into words, and gives the records that change. False, with nothing changed,
+// when the item has moved to another project or document since.
+bool diffKnown(const IndexedText& item, Known& known, QList<Change>& adds, QList<Change>& drops)
 {
     if (item.projectID != known.projectID || item.documentID != known.documentID)
         return false;
@@ -492,23 +519,6 @@ bool putKnown(Database& db, const IndexedText& item, Known& known)
     known.lineStreams = known.lineStreams.mid(0, head) + added + known.lineStreams.mid(was - tail);
     known.lines = lines;
 
-    const qint64 version = newVersion();
-    Query q(db, QStringLiteral("update search_entries set Title = :Title, Stamp = %1, Tokens = :Tokens, Body = :Body, "
-                               "Version = %2 where Kind = %3 and ItemID = %4 and Version = %5")
-                    .arg(stampSource(item))
-                    .arg(version)
-                    .arg(int(item.kind))
-                    .arg(item.id)
-                    .arg(known.version));
-    q.bindText("Title", item.title.isNull() ? QStringLiteral("") : item.title.left(255));
-    q.bindBlob("Tokens", compressText(known.stream()));
-    q.bindBlob("Body", compressText(item.text));
-    q.exec();
-    if (q.rowsAffected() != 1)
-        return false;
-    known.version = version;
-
-    QList<Change> adds, drops;
     for (auto it = before.weights.cbegin(); it != before.weights.cend(); ++it)
         termChange(it.key(), it.value(), known.terms.weight(it.key()), item, adds, drops);
     QList<int> touched = before.pairSlots.keys();
@@ -521,11 +531,122 @@ bool putKnown(Database& db, const IndexedText& item, Known& known)
             has << (quint32(slot) << 11 | quint32(h));
     }
     pairChanges(had, has, item, adds, drops);
+    return true;
+}
+
+// Writes a document's entry as `now` holds it (its version, its compressed token stream and text) and
+// the records that changed since version `was`. False, with nothing written, when its entry holds
+// something else by now (another workstation wrote it, or it is gone).
+bool sendKnown(Database& db, const IndexedText& item, const Known& now, qint64 was, const QByteArray& tokens,
+               const QByteArray& body, QList<Change> adds, QList<Change> drops)
+{
+    Query q(db, QStringLiteral("update search_entries set Title = :Title, Stamp = %1, Tokens = :Tokens, Body = :Body, "
+                               "Version = %2 where Kind = %3 and ItemID = %4 and Version = %5")
+                    .arg(stampSource(item))
+                    .arg(now.version)
+                    .arg(int(item.kind))
+                    .arg(item.id)
+                    .arg(was));
+    q.bindText("Title", item.title.isNull() ? QStringLiteral("") : item.title.left(255));
+    q.bindBlob("Tokens", tokens);
+    q.bindBlob("Body", body);
+    q.exec();
+    if (q.rowsAffected() != 1)
+        return false;
     writeChanges(db, adds, drops);
     return true;
 }
 
+// Writes a document from what this workstation wrote of it last; false, with nothing written, when
+// that is stale.
+bool putKnown(Database& db, const IndexedText& item, Known& known)
+{
+    const qint64 was = known.version;
+    QList<Change> adds, drops;
+    if (!diffKnown(item, known, adds, drops))
+        return false;
+    known.version = newVersion();
+    return sendKnown(db, item, known, was, known.compressedStream(), known.compressedText(), adds, drops);
+}
+
+// The worker thread of PreparedBody, one kept for good: its compression stream is set up once.
+QThreadPool& preparingThread()
+{
+    static QThreadPool pool;
+    static const bool once = [] {
+        pool.setMaxThreadCount(1);
+        pool.setExpiryTimeout(-1);
+        return true;
+    }();
+    Q_UNUSED(once);
+    return pool;
+}
+
 } // namespace
+
+struct PreparedBody::Work {
+    const Database* db = nullptr;
+    IndexedText item;          // its text is the body's, once worked out
+    QByteArray bytes;          // the body as saved
+    std::optional<Known> from; // what this workstation wrote of the document last
+    // Worked out on the worker:
+    Known now;                 // the new text's terms, with a new version
+    std::optional<qint64> was; // the version `now` was worked out from, when `from` served
+    QByteArray tokens, body;   // compressed
+    QList<Change> adds, drops; // from `was` to `now`
+    std::shared_future<void> done;
+
+    void run()
+    {
+        Body decoded;
+        // The body was just written from the editor: it reads. An empty value is an empty document.
+        if (!bytes.isEmpty() && BodyReader::read(bytes, decoded))
+            item.text = bodyText(decoded);
+        if (from) {
+            const qint64 version = from->version;
+            if (diffKnown(item, *from, adds, drops)) {
+                now = std::move(*from);
+                was = version;
+            }
+            from.reset();
+        }
+        if (!was)
+            now = analysed(item);
+        now.db = db;
+        now.version = newVersion();
+        tokens = now.compressedStream();
+        body = now.compressedText();
+    }
+};
+
+PreparedBody::PreparedBody(const Database& db, int documentID, int projectID, const QString& topic,
+                           const QByteArray& body)
+    : m_work(std::make_shared<Work>())
+{
+    m_work->db = &db;
+    m_work->item = {Kind::Document, documentID, projectID, documentID, topic, {}};
+    m_work->bytes = body;
+    m_work->from = takeKnown(db, Kind::Document, documentID);
+    auto task = std::make_shared<std::packaged_task<void()>>([work = m_work] { work->run(); });
+    m_work->done = task->get_future().share();
+    preparingThread().start([task] { (*task)(); });
+}
+
+PreparedBody::~PreparedBody()
+{
+    // The worker holds the work until it is done; waiting keeps it from outliving the save.
+    m_work->done.wait();
+}
+
+const PreparedBody::Work* PreparedBody::result(int documentID, int projectID, const QString& topic,
+                                               const QByteArray& body) const
+{
+    const Work& w = *m_work;
+    if (w.item.id != documentID || w.item.projectID != projectID || w.item.title != topic || w.bytes != body)
+        return nullptr;
+    w.done.get(); // the worker's error, if any, is the save's
+    return &w;
+}
 
 void IndexWriter::put(const IndexedText& item)
 {
@@ -546,7 +667,7 @@ void IndexWriter::putAll(const QList<IndexedText>& given)
     putAll(given, false);
 }
 
-void IndexWriter::putAll(const QList<IndexedText>& given, bool remember)
+void IndexWriter::putAll(const QList<IndexedText>& given, bool remember, const PreparedBody::Work* ready)
 {
     // A thing named twice is written as it was named last.
     QList<IndexedText> items;
@@ -585,11 +706,13 @@ void IndexWriter::putAll(const QList<IndexedText>& given, bool remember)
         QList<qint64> versions;
         std::optional<Known> kept;
         for (const IndexedText& it : items) {
-            Known now = analysed(it);
+            // What the worker made of a saved body stands for it.
+            const bool isReady = ready && it.kind == ready->item.kind && it.id == ready->item.id;
+            Known now = isReady ? ready->now : analysed(it);
             // Messages keep their text in their own row; a document's body is kept for snippets.
-            tokens << compressText(now.stream());
-            bodies << compressText(it.kind == Kind::Document ? it.text : QString());
-            versions << newVersion();
+            tokens << (isReady ? ready->tokens : compressText(now.stream()));
+            bodies << (isReady ? ready->body : compressText(it.kind == Kind::Document ? it.text : QString()));
+            versions << (isReady ? ready->now.version : newVersion());
             const int kind = int(it.kind), block = it.id / BlockSize;
             const auto old = before.constFind({kind, it.id});
             if (old == before.cend()) {
@@ -710,8 +833,21 @@ void IndexWriter::removeWhere(const QString& condition)
     });
 }
 
-void IndexWriter::documentSaved(int documentID, int projectID, const QString& topic, const QByteArray* body)
+void IndexWriter::documentSaved(int documentID, int projectID, const QString& topic, const QByteArray* body,
+                                const PreparedBody* prepared)
 {
+    if (const PreparedBody::Work* w =
+            body && prepared ? prepared->result(documentID, projectID, topic, *body) : nullptr) {
+        runInTransaction(m_db, [&] {
+            if (w->was && sendKnown(m_db, w->item, w->now, *w->was, w->tokens, w->body, w->adds, w->drops)) {
+                keepKnown(Known(w->now));
+                return;
+            }
+            // Its entry holds what another workstation wrote, or the document is new to this one.
+            putAll({w->item}, true, w);
+        });
+        return;
+    }
     IndexedText item{Kind::Document, documentID, projectID, documentID, topic, {}};
     if (body) {
         // The body was just written from the editor: it reads. An empty value is an empty document.

@@ -14,6 +14,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <memory>
 
 class Database;
 struct Body;
@@ -48,14 +49,36 @@ struct IndexedText {
     QString text;       // body or message text (none for names)
 };
 
+// The index's share of a body save, worked out on a worker thread while the save's own statements
+// travel to the server: the body's text, its changed lines cut into words, the records that change
+// and the compressed texts. Made before the save's transaction and handed to documentSaved() in it,
+// which waits for the work and sends its statements there. The work reads and writes nothing of the
+// database; an error in it comes out of documentSaved() and fails the save.
+class PreparedBody {
+public:
+    PreparedBody(const Database& db, int documentID, int projectID, const QString& topic, const QByteArray& body);
+    ~PreparedBody();
+    PreparedBody(const PreparedBody&) = delete;
+    PreparedBody& operator=(const PreparedBody&) = delete;
+
+private:
+    friend class IndexWriter;
+    struct Work;
+    // The work once done, or null when it was made for another document, topic or body.
+    const Work* result(int documentID, int projectID, const QString& topic, const QByteArray& body) const;
+    std::shared_ptr<Work> m_work;
+};
+
 class IndexWriter {
 public:
     // The site's settings say where bodies are, for a document whose body must be read.
     IndexWriter(Database& db, const SiteSettings& site) : m_db(db), m_site(site) {}
 
     // A document saved: its topic, and its new body's bytes when the body was saved (else the body
-    // indexed before stays, or is read from the store when there was none).
-    void documentSaved(int documentID, int projectID, const QString& topic, const QByteArray* body);
+    // indexed before stays, or is read from the store when there was none). What `prepared` worked
+    // out for the same document, topic and body is used instead of working it out again.
+    void documentSaved(int documentID, int projectID, const QString& topic, const QByteArray* body,
+                       const PreparedBody* prepared = nullptr);
     void messagePosted(int msgID, int projectID, int documentID, const QString& subject, const QString& text);
     void categorySaved(int catagoryID, int projectID, const QString& name);
     void projectSaved(int projectID, const QString& name);
@@ -77,7 +100,7 @@ public:
     void putAll(const QList<IndexedText>& items);
 
 private:
-    void putAll(const QList<IndexedText>& items, bool remember);
+    void putAll(const QList<IndexedText>& items, bool remember, const PreparedBody::Work* ready = nullptr);
     // Removes the things the condition on search_entries selects (written into the SQL; keys only).
     void removeWhere(const QString& condition);
 

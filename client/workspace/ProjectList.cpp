@@ -3,6 +3,8 @@
 #include "platform/Guard.h"
 #include "projects/Rights.h"
 
+#include <utility>
+
 #include <QComboBox>
 #include <QCompleter>
 #include <QLineEdit>
@@ -12,8 +14,13 @@ void TVellumark::LoadProjectList()
     // Filling the box is not a project choice.
     const QSignalBlocker block(Combo_projects);
     Combo_projects->clear();
-    for (const Rights::VisibleProject& project : Rights::visibleProjects(session, mySQLDatabase1))
-        Combo_projects->addItem(project.name);
+    if (const std::optional<QStringList> known = std::exchange(ProjectListAtLogin, std::nullopt)) {
+        Combo_projects->addItems(*known);
+    }
+    else {
+        for (const Rights::VisibleProject& project : Rights::visibleProjects(session, mySQLDatabase1))
+            Combo_projects->addItem(project.name);
+    }
     Combo_projects->setFocus();
     Combo_projects->setCurrentIndex(-1);
     Combo_projects->setEditText("Select a Project...");

@@ -3,6 +3,7 @@
 #include "app/TVellumark.h"
 #include "platform/HourglassCursor.h"
 #include "workspace/OutlineReader.h"
+#include "workspace/WorkspacePanels.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -51,7 +52,13 @@ void TVellumark::Combo_projectsChange()
     BuildProjectTree(Combo_projects->currentText());
     LoadUnreadMessages();
     ProjectTree->setFocus();
-    ProjectTree->setCurrentItem(ProjectTree->rootNode());
+    {
+        // The outline's build filled the project panel a moment ago: selecting its root shows that
+        // panel without reading it again (everything pending was written above).
+        const QSignalBlocker block(ProjectTree);
+        ProjectTree->setCurrentItem(ProjectTree->rootNode());
+    }
+    showProjectPanel(*this, false);
 }
 
 void TVellumark::BuildProjectTree(const QString& projectName)

@@ -4,11 +4,13 @@
 #include "db/Query.h"
 #include "documents/PdfCommands.h"
 #include "platform/HourglassCursor.h"
+#include "workspace/WorkspacePanels.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QFrame>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QTabWidget>
 
@@ -40,17 +42,32 @@ void TVellumark::ProjectTreeChange(OutlineNode* node, OutlineNode* previous)
     SwitchPanels(node);
 }
 
+namespace {
+QList<QAction*> documentItems(TVellumark& m)
+{
+    return {m.Print1, m.PrintSetup1, m.Save1, m.SaveAs1, m.Pdf->ExportPdf1};
+}
+} // namespace
+
+void showProjectPanel(TVellumark& m, bool fill)
+{
+    for (QAction* a : documentItems(m))
+        a->setEnabled(false);
+    m.Pan_Project_Overview->show();
+    m.Pan_Catagory->hide();
+    m.Pan_Req_Panel->hide();
+    if (fill)
+        m.ShowProjectInfo(m.CurrentProjectID);
+}
+
 void TVellumark::SwitchPanels(OutlineNode* node)
 {
-    const QList<QAction*> documentItems{Print1, PrintSetup1, Save1, SaveAs1, Pdf->ExportPdf1};
+    const QList<QAction*> documentItems = ::documentItems(*this);
     for (QAction* a : documentItems)
         a->setEnabled(false);
     const int level = node->level();
     if (level == 0) {
-        Pan_Project_Overview->show();
-        Pan_Catagory->hide();
-        Pan_Req_Panel->hide();
-        ShowProjectInfo(CurrentProjectID);
+        showProjectPanel(*this, true);
     }
     else if (level == 1) {
         Pan_Catagory->show();
@@ -98,21 +115,17 @@ void TVellumark::ShowProjectInfo(int projectID)
     ProjectDescription->setEnabled(IsProjectManager);
     ProjectName->setEnabled(IsProjectManager);
     ProjectManager->setEnabled(IsProjectManager);
+    // The Members tab reads the members; the manager box offers the same names.
+    Tab_membersShow();
     if (IsProjectManager) {
         const QString manager = ProjectManager->currentText();
-        Query q(mySQLDatabase1, "select * from ProjectMembers where projectID=" + QString::number(CurrentProjectID) +
-                                    " order by username");
-        q.open();
-        if (q.rowCount() > 0) {
+        if (member_list->count() > 0) {
             ProjectManager->clear();
-            for (; !q.eof(); q.next())
-                ProjectManager->addItem(q.text("username").toUpper());
+            for (int i = 0; i < member_list->count(); ++i)
+                ProjectManager->addItem(member_list->item(i)->text().toUpper());
         }
-        q.close();
         ProjectManager->setEditText(manager);
     }
-    block.unblock(); // only the box's own filling is silent
-    Tab_membersShow();
 }
 
 void TVellumark::ShowCatagoryInfo(OutlineNode* node)

@@ -6,3 +6,7 @@ class TVellumark;
 
 // Called once while the main window is built, after its frame exists.
 void buildWorkspace(TVellumark& m);
+
+// Shows the project panel in place of the category and document panels, with the document items of
+// the menus disabled; fills it from the database unless the caller just did.
+void showProjectPanel(TVellumark& m, bool fill);

@@ -2,6 +2,7 @@
 // names and of whatever a body holds, picture files, and opening the page.
 #include "ClientFixture.h"
 #include "ProjectData.h"
+#include "StatementCount.h"
 #include "activity/ReportFragments.h"
 #include "app/TVellumark.h"
 #include "richview/HtmlWriter.h"
@@ -103,6 +104,8 @@ private slots:
     void hostileBody();
     void pictures();
     void failures();
+    void statementsDoNotGrowWithTheProject_data();
+    void statementsDoNotGrowWithTheProject();
 };
 
 void TestReport::noProjectOpen()
@@ -330,6 +333,29 @@ void TestReport::failures()
     QVERIFY2(errors.first().contains("req_objects"), qPrintable(errors.first()));
     QVERIFY(s.f.shell.opened.isEmpty());
     QCOMPARE(m->StatusPanel0->text(), QString("Ready"));
+}
+
+void TestReport::statementsDoNotGrowWithTheProject_data()
+{
+    QTest::addColumn<int>("documents");
+    QTest::newRow("one document") << 1;
+    QTest::newRow("forty documents") << 40;
+}
+
+// The bodies travel together: their sizes in one statement, then as many bodies as fit in a batch.
+void TestReport::statementsDoNotGrowWithTheProject()
+{
+    QFETCH(int, documents);
+    Site s;
+    const int cat = s.data.catagory(s.project, "Cat");
+    for (int i = 0; i < documents; ++i)
+        s.store(s.data.document(cat, 2, QString("Doc %1").arg(i, 2, 10, QChar('0'))), body(QString("Text %1").arg(i)));
+    TVellumark* m = s.open();
+    QVERIFY(m);
+    QString page;
+    QCOMPARE(statementsOf(m, [&] { page = s.run(m); }), qint64(2));
+    QCOMPARE(page.count("<table id=\"Table1\">"), documents);
+    QVERIFY(page.contains(QString(">Text %1</span>").arg(documents - 1)));
 }
 
 QTEST_MAIN(TestReport)

@@ -3,6 +3,7 @@
 #include "CoreFixture.h"
 #include "ProjectData.h"
 #include "activity/ProjectReportWriter.h"
+#include "activity/ReportBodies.h"
 #include "activity/ReportFragments.h"
 #include "db/Errors.h"
 #include "documents/DocumentStore.h"
@@ -70,6 +71,8 @@ class TestReportWriter : public QObject {
 private slots:
     void pageOfASmallProject();
     void refusedDeviceStopsTheRun();
+    void bodiesReadInBatchesWithinTheBudget_data();
+    void bodiesReadInBatchesWithinTheBudget();
 };
 
 void TestReportWriter::pageOfASmallProject()
@@ -115,6 +118,47 @@ void TestReportWriter::refusedDeviceStopsTheRun()
     QBuffer readOnly;
     QVERIFY(readOnly.open(QIODevice::ReadOnly));
     QVERIFY_THROWS_EXCEPTION(FileError, writer.write(s.outline, readOnly));
+}
+
+void TestReportWriter::bodiesReadInBatchesWithinTheBudget_data()
+{
+    QTest::addColumn<int>("budgetInBodies"); // in bodies' sizes (all are the same size)
+    QTest::addColumn<qint64>("statements");  // the sizes, then one per batch
+    QTest::newRow("all in one batch") << 100 << qint64(2);
+    QTest::newRow("two bodies a batch") << 2 << qint64(3);
+    QTest::newRow("a budget below one body still reads it") << 0 << qint64(5);
+}
+
+// Five documents, one of them without a body row: the bodies come back in order, a batch holds what
+// fits in the budget (and at least one body), and the one without a body is missing.
+void TestReportWriter::bodiesReadInBatchesWithinTheBudget()
+{
+    QFETCH(int, budgetInBodies);
+    QFETCH(qint64, statements);
+    CoreFixture f;
+    ProjectData data(f.db);
+    const int cat = data.catagory(data.project("Batches"), "Cat");
+    QList<int> ids;
+    qint64 size = 0;
+    for (int i = 0; i < 5; ++i) {
+        ids << data.document(cat, 2, QString("Doc %1").arg(i));
+        if (i == 2)
+            continue; // no body
+        const QByteArray bytes = bodyOf(QString("Text %1 ").arg(i).repeated(50));
+        size = bytes.size();
+        f.db.exec("insert into req_objects (RequirementID, Document) values (:d, :b)", {{"d", ids.last()}, {"b", bytes}});
+    }
+    SiteSettings site;
+    ReportBodies bodies(f.connection, site, ids, budgetInBodies * size);
+    const qint64 before = f.statementsSent();
+    QStringList texts;
+    for (const int id : ids) {
+        const StoredBody b = bodies.take(id);
+        texts << (b.state == StoredBody::State::Found ? b.body.paragraphs.value(0).items.value(0).text.left(6)
+                                                      : QString("missing"));
+    }
+    QCOMPARE(f.statementsSent() - before - 1, statements); // the reading counts itself
+    QCOMPARE(texts, (QStringList{"Text 0", "Text 1", "missing", "Text 3", "Text 4"}));
 }
 
 QTEST_MAIN(TestReportWriter)

@@ -42,6 +42,11 @@ private slots:
     void nullIsAConversionError();
     void rowsReadInOrderByNameAndWhole();
     void textWithApostropheRoundTrips();
+    void boundValuesRoundTripExactly_data();
+    void boundValuesRoundTripExactly();
+    void smallValuesTakeOneRoundTrip();
+    void severalStatementsRunInOrderAndStopAtAFailure_data();
+    void severalStatementsRunInOrderAndStopAtAFailure();
     void largestBodyRoundTripsAndLargerIsRefused();
     void largeValueSentInSlices();
     void valuesAreLetGoOfAfterEachRun();
@@ -194,6 +199,141 @@ void TestDb::textWithApostropheRoundTrips()
     q.open();
     QCOMPARE(q.rowCount(), 1);
     QCOMPARE(q.text("UserName"), name);
+}
+
+void TestDb::boundValuesRoundTripExactly_data()
+{
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QVariant>("value");
+    QByteArray everyByte;
+    for (int b = 0; b < 256; ++b)
+        everyByte.append(char(b));
+    QTest::newRow("quotes, backslashes, comment marks") << "s" << QVariant(QString("it's \\' \" -- # /* :x ;"));
+    QTest::newRow("text beyond the basic plane") << "s" << QVariant(QString::fromUtf8("été \xF0\x9F\x98\x80 中文"));
+    QTest::newRow("a zero character in text") << "s" << QVariant(QString("a") + QChar(0) + "b");
+    QTest::newRow("empty text") << "s" << QVariant(QString(""));
+    QTest::newRow("null text is NULL") << "s" << QVariant(QString());
+    QTest::newRow("every byte") << "b" << QVariant(everyByte);
+    QTest::newRow("bytes beyond the literal size") << "b" << QVariant(everyByte.repeated(5000));
+    QTest::newRow("empty bytes") << "b" << QVariant(QByteArray(""));
+    QTest::newRow("negative integer") << "i" << QVariant(qint64(-9007199254740993LL));
+    QTest::newRow("number") << "d" << QVariant(0.1 + 0.2);
+    QTest::newRow("date and time to the millisecond")
+        << "dt" << QVariant(QDateTime(QDate(2024, 2, 29), QTime(23, 59, 58, 123)));
+}
+
+// Whether a value travels inside the statement or as a prepared statement's parameter, it is
+// stored and read back exactly.
+void TestDb::boundValuesRoundTripExactly()
+{
+    QFETCH(QString, column);
+    QFETCH(QVariant, value);
+    TestDatabase t;
+    Database d("values");
+    openOn(d, t);
+    Query(d, "create temporary table probe (id int primary key, s text, b longblob, i bigint, d double, "
+             "dt datetime(3))")
+        .exec();
+    Query q(d, "insert into probe (id, " + column + ") values (1, :v)");
+    q.bind("v", value);
+    q.exec();
+    const bool null = column == "s" && value.toString().isNull();
+    q.setSql("select " + column + " from probe where " + column + (null ? " is null" : " = :v"));
+    if (!null)
+        q.bind("v", value);
+    q.open();
+    QCOMPARE(q.rowCount(), 1);
+    if (null)
+        QVERIFY(q.isNull(column));
+    else if (column == "s")
+        QCOMPARE(q.text(column), value.toString());
+    else if (column == "b")
+        QCOMPARE(q.bytes(column), value.toByteArray());
+    else if (column == "i")
+        QCOMPARE(q.integer(column), value.toLongLong());
+    else if (column == "d")
+        QCOMPARE(q.number(column), value.toDouble());
+    else
+        QCOMPARE(q.dateTime(column), value.toDateTime());
+}
+
+// A statement with small bound values is sent as one statement, without the server-side prepare
+// (and reset) that would each take a round trip; a large value still goes as a parameter. Text
+// compared with a number is compared as the number it spells, as a bound parameter is.
+void TestDb::smallValuesTakeOneRoundTrip()
+{
+    TestDatabase t;
+    Database d("trips");
+    openOn(d, t);
+    const auto prepares = [&d] {
+        Query q(d, "show session status like 'Com_stmt_prepare'");
+        q.open();
+        return q.integer("Value");
+    };
+    const qint64 before = prepares();
+    Query q(d, "select count(*) as n from global_settings where 12 = :twelve and :name = 'a''b'");
+    q.bindText("twelve", "12");
+    q.bindText("name", "a'b");
+    q.open();
+    QCOMPARE(q.integer("n"), qint64(1));
+    QCOMPARE(prepares(), before);
+
+    q.setSql("select count(*) as n from global_settings where length(:body) = " + QString::number(2 << 20));
+    q.bindBlob("body", QByteArray(2 << 20, 'x'));
+    q.open();
+    QCOMPARE(q.integer("n"), qint64(1));
+    QCOMPARE(prepares(), before + 1);
+}
+
+void TestDb::severalStatementsRunInOrderAndStopAtAFailure_data()
+{
+    QTest::addColumn<int>("valueBytes"); // small values go in the text, large ones one statement at a time
+    QTest::newRow("in one round trip") << 10;
+    QTest::newRow("one by one") << (2 << 20);
+}
+
+void TestDb::severalStatementsRunInOrderAndStopAtAFailure()
+{
+    QFETCH(int, valueBytes);
+    TestDatabase t;
+    Database d("several");
+    openOn(d, t);
+    Query(d, "create temporary table probe (id int primary key, b longblob)").exec();
+    const QByteArray value(valueBytes, 'v');
+    Query q(d);
+    q.bind("b", value);
+    q.execAll({"insert into probe (id, b) values (1, :b), (2, :b)", "update probe set id = id + 10 where id = 2",
+               "delete from probe where id = 1 and ';' <> ':b'"});
+    QCOMPARE(q.rowsAffected(), 4);
+    Query rows(d, "select id, length(b) as n from probe");
+    rows.open();
+    QCOMPARE(rows.rowCount(), 1);
+    QCOMPARE(rows.integer("id"), qint64(12));
+    QCOMPARE(rows.integer("n"), qint64(valueBytes));
+
+    // A text of several statements: a read answers with the last one's rows.
+    Query both(d, "update probe set b = :b where id = 12; select id, length(b) as n from probe where b = :b");
+    both.bind("b", value + "w");
+    both.open();
+    QCOMPARE(both.rowCount(), 1);
+    QCOMPARE(both.integer("n"), qint64(valueBytes + 1));
+
+    // The second fails (a duplicate key): the third never runs, the error names the server's reason.
+    q.bind("b", value);
+    try {
+        q.execAll({"insert into probe (id, b) values (20, :b)", "insert into probe (id) values (12)",
+                   "delete from probe"});
+        QFAIL("no error");
+    }
+    catch (const DatabaseError& e) {
+        QCOMPARE(e.code(), 1062);
+    }
+    rows.open();
+    QCOMPARE(rows.rowCount(), 2);
+    // The connection goes on answering.
+    Query after(d, "select count(*) as n from probe");
+    after.open();
+    QCOMPARE(after.integer("n"), qint64(2));
 }
 
 void TestDb::largestBodyRoundTripsAndLargerIsRefused()

@@ -183,6 +183,8 @@ private slots:
     void whoGetsUnreadMarks_data();
     void whoGetsUnreadMarks();
     void failedFanOutStoresNothing();
+    void postStatementsDoNotGrowWithMembers_data();
+    void postStatementsDoNotGrowWithMembers();
     void postsGoToTheirDocumentAndProject();
     void refusalsAndNoSelection();
     void unreadList();
@@ -382,6 +384,28 @@ void TestDiscussions::whoGetsUnreadMarks()
     QCOMPARE(s.rows("select username from msg_state where state = 1 order by username"), marks);
     QCOMPARE(s.rows("select ModifiedBy from activity_log where Note = 'DISC_POST' order by ModifiedBy"), marks);
     QCOMPARE(m->DiscTree->topLevelItemCount(), authorSees);
+    QVERIFY(s.f.dialogs.messages.isEmpty());
+}
+
+void TestDiscussions::postStatementsDoNotGrowWithMembers_data()
+{
+    QTest::addColumn<QStringList>("members");
+    QTest::newRow("the author alone") << QStringList{"ADMIN"};
+    QTest::newRow("three members") << QStringList{"ADMIN", "BOB", "CAROL"};
+}
+
+// Each member's activity row and unread mark are written together: a post sends as many statements
+// whatever the number of members.
+void TestDiscussions::postStatementsDoNotGrowWithMembers()
+{
+    QFETCH(QStringList, members);
+    Site s(members);
+    TVellumark* m = s.open();
+    QVERIFY(m);
+    Site::select(m, "Alpha");
+    const qint64 sent = statementsOf(m, [&] { s.postNew("Hello", "World"); });
+    QVERIFY2(sent <= 12, qPrintable(QString("%1 statements").arg(sent)));
+    QCOMPARE(s.rows("select username from msg_state order by username"), members);
     QVERIFY(s.f.dialogs.messages.isEmpty());
 }
 

@@ -1,6 +1,8 @@
 // Loading a document into the panel and saving it back: the row, the body in either store, the
 // activity entry, the owner rule, and what happens when a write fails (history included).
 #include "DocumentSite.h"
+#include "StatementCount.h"
+
 #include "login/TLog_Form.h"
 
 #include <QAction>
@@ -88,6 +90,8 @@ private slots:
     void failedSaveOnLeavingAsks();
     void failedSaveOnSelectionStaysOnThePanel();
     void bodyCopyIsOnlyACopy();
+    void statementsOfSelectAndSave_data();
+    void statementsOfSelectAndSave();
 };
 
 void TestStorage::loadEditAndSave_data()
@@ -590,6 +594,40 @@ void TestStorage::bodyCopyIsOnlyACopy()
     QCOMPARE(s.updates(), 1);
     // Said only in the status log.
     QVERIFY(m->windows().Log_Form->Memo1->toPlainText().contains("The copy of the document could not be written to"));
+}
+
+void TestStorage::statementsOfSelectAndSave_data()
+{
+    QTest::addColumn<QString>("tab");
+    QTest::addColumn<qint64>("select"); // the most a selection may send
+    // The most a save of a few typed words may send (11 in most runs, 12 in some).
+    QTest::addColumn<qint64>("save");
+    QTest::newRow("Details") << "Tab_Details" << qint64(6) << qint64(12);
+    QTest::newRow("Discussion") << "Tab_Req_Discussions" << qint64(6) << qint64(12);
+    QTest::newRow("History") << "Tab_History" << qint64(7) << qint64(13);
+}
+
+// What a selection and a save send, whatever tab is open: a change that adds round trips fails here.
+void TestStorage::statementsOfSelectAndSave()
+{
+    QFETCH(QString, tab);
+    QFETCH(qint64, select);
+    QFETCH(qint64, save);
+    Site s(false);
+    TVellumark* m = s.open();
+    QVERIFY(m);
+    s.select(m, "First");
+    m->Tab_Control->setCurrentWidget(m->findChild<QWidget*>(tab));
+    s.select(m, "  ...Chapters");
+    const qint64 selected = statementsOf(m, [&] { s.select(m, "Second"); });
+    QVERIFY2(selected <= select, qPrintable(QString("%1 statements").arg(selected)));
+    QCOMPARE(m->RichEdit1->toPlainText(), QString("Second body"));
+
+    typeInto(m->RichEdit1, " and more");
+    const qint64 saved = statementsOf(m, [&] { m->Save1->trigger(); });
+    QVERIFY2(saved <= save, qPrintable(QString("%1 statements").arg(saved)));
+    QCOMPARE(bodyText(s.storedBody(s.second)), QString("Second body and more"));
+    QVERIFY(s.f.dialogs.messages.isEmpty());
 }
 
 QTEST_MAIN(TestStorage)

@@ -205,6 +205,13 @@ void TestLogin::loginRefused()
     QFETCH(QString, user);
     QFETCH(QString, password);
     ClientFixture f;
+    f.db.exec("insert into projects (ProjectName, Description, ProjectManager) values ('Listed', '', 'ADMIN')");
+    const auto users = [&f] {
+        return f.db.scalar("select group_concat(concat_ws('/', UserName, password, lastPollRequest) order by UserName) "
+                           "from users")
+            .toString();
+    };
+    const QString usersBefore = users();
     f.start();
     f.writeSettings();
     QVERIFY(!f.login(user, password));
@@ -214,6 +221,17 @@ void TestLogin::loginRefused()
     QCOMPARE(f.main()->CurrentRole, QString("USER"));
     QCOMPARE(f.main()->CurrentUser, QString());    // the typed name is not used
     QCOMPARE(f.loginForm()->UserID->text(), user); // fields stay as they are
+    // The project list read while the password was checked is neither shown nor kept, and nothing
+    // was written.
+    QCOMPARE(f.main()->Combo_projects->count(), 0);
+    QVERIFY(!f.main()->ProjectListAtLogin);
+    QCOMPARE(users(), usersBefore);
+    QCOMPARE(f.db.scalar("select count(*) from open_documents").toInt(), 0);
+
+    f.dialogs.messages.clear();
+    QVERIFY(f.login("ADMIN", "ADMIN"));
+    QCOMPARE(f.main()->Combo_projects->count(), 1);
+    QCOMPARE(f.main()->Combo_projects->itemText(0), QString("Listed"));
 }
 
 void TestLogin::missingGlobalSettings()

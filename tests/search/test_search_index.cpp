@@ -73,6 +73,8 @@ private slots:
     void followsChanges();
     void postingsMatchARebuild();
     void editsMatchARebuild();
+    void preparedSavesMatchARebuild_data();
+    void preparedSavesMatchARebuild();
     void phrasesOfALongDocument();
     void backfillBatchRunsAgainAfterAConflict();
     void recordsRoundTrip();
@@ -418,6 +420,100 @@ void TestSearchIndex::editsMatchARebuild()
     for (auto it = saved.cbegin(); it != saved.cend(); ++it)
         items << item(it.key(), it.value());
     s.writer.putAll(items);
+    QCOMPARE(entries, entryLines(s.f.db));
+    QCOMPARE(postings, postingLines(s.f.db));
+}
+
+void TestSearchIndex::preparedSavesMatchARebuild_data()
+{
+    // What happens between two saves of a long body whose index share was worked out beforehand.
+    QTest::addColumn<QString>("between");
+    QTest::newRow("nothing") << "";
+    QTest::newRow("another workstation wrote it") << "elsewhere";
+    QTest::newRow("a save failed after the index was written") << "failed";
+    QTest::newRow("the commit was refused once") << "refused";
+    QTest::newRow("worked out for another body") << "other body";
+}
+
+void TestSearchIndex::preparedSavesMatchARebuild()
+{
+    // One word changed in the middle of a long body, then the first and the last line: a search finds
+    // the new words and none of the old ones, and the index is what indexing the text anew makes it.
+    QFETCH(QString, between);
+    SearchSite s;
+    const int p = s.project("Long", {});
+    const int c = s.catagory(p, "C");
+    QStringList lines;
+    for (int line = 0; line < 400; ++line)
+        lines << QString("line%1 alpha beta gamma delta epsilon zeta eta theta iota kappa lambda mu").arg(line);
+    const int d = s.document(p, c, "Manual", lines.join('\n'));
+    auto save = [&](const QString& topic, const QStringList& text, const QStringList* prepareFor = nullptr) {
+        const QByteArray body = bodyOf(text);
+        const PreparedBody prepared(s.f.connection, d, p, topic, prepareFor ? bodyOf(*prepareFor) : body);
+        s.writer.documentSaved(d, p, topic, &body, &prepared);
+    };
+
+    lines[200].replace("line200", "walrus");
+    save("Manual", lines);
+    QCOMPARE(s.titles("walrus"), QStringList{"Manual"});
+    QCOMPARE(s.titles("line200"), QStringList{});
+    QCOMPARE(s.titles("\"walrus alpha beta\""), QStringList{"Manual"});
+
+    QString topic = "Manual";
+    if (between == "elsewhere") {
+        Database elsewhere("another workstation");
+        elsewhere.setHostName(s.f.db.server().host + ":" + QString::number(s.f.db.server().port));
+        elsewhere.setDatabaseName(s.f.db.name());
+        elsewhere.setUserName(s.f.db.server().user);
+        elsewhere.setPassword(s.f.db.server().password);
+        elsewhere.open();
+        lines[100] += " narwhal";
+        topic = "Handbook";
+        s.f.db.exec("update requirements set RequirementName = :t where RequirementID = :id",
+                    {{"t", topic}, {"id", d}});
+        IndexWriter(elsewhere, s.site).put({Kind::Document, d, p, d, topic, lines.join('\n')});
+        QCOMPARE(s.titles("narwhal"), QStringList{"Handbook"});
+    }
+    else if (between == "failed") {
+        const QStringList postings = postingLines(s.f.db), entries = entryLines(s.f.db);
+        QStringList lost = lines;
+        lost[300] += " platypus";
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, runInTransaction(s.f.connection, [&] {
+                                     save("Lost", lost);
+                                     throw DatabaseError("The save failed after the index was written.", 1146);
+                                 }));
+        QCOMPARE(postingLines(s.f.db), postings);
+        QCOMPARE(entryLines(s.f.db), entries);
+        QCOMPARE(s.titles("platypus"), QStringList{});
+    }
+    else if (between == "refused") {
+        s.f.connection.failNextCommit("Deadlock found when trying to get lock; try restarting transaction");
+    }
+
+    const QStringList prepared = lines; // what the work was made for, when the body differs
+    lines.first() = "opening ocelot";
+    lines.last() = "closing capybara";
+    if (between == "other body")
+        save(topic, lines, &prepared);
+    else
+        save(topic, lines);
+    if (between == "refused")
+        QCOMPARE(s.f.connection.replays(), 1);
+
+    for (const char* word : {"ocelot", "capybara", "walrus", "alpha"})
+        QVERIFY2(s.titles(word) == QStringList{topic}, word);
+    for (const char* word : {"line0", "line399", "line200", "platypus"})
+        QVERIFY2(s.titles(word).isEmpty(), word);
+    QCOMPARE(s.titles("narwhal"), between == "elsewhere" ? QStringList{topic} : QStringList{});
+    QCOMPARE(s.titles("\"opening ocelot\""), QStringList{topic});
+    QCOMPARE(s.titles("\"ocelot alpha\""), QStringList{});
+
+    const QStringList postings = postingLines(s.f.db), entries = entryLines(s.f.db);
+    s.f.db.exec("delete from search_postings");
+    s.f.db.exec("delete from search_entries");
+    s.writer.putAll({{Kind::Category, c, p, 0, "C", {}},
+                     {Kind::Project, p, p, 0, "Long", {}},
+                     {Kind::Document, d, p, d, topic, lines.join('\n')}});
     QCOMPARE(entries, entryLines(s.f.db));
     QCOMPARE(postings, postingLines(s.f.db));
 }

@@ -1,10 +1,12 @@
-// The tokeniser, the query parser and snippets: no database.
+// The tokeniser, the query parser, snippets and the compressed texts: no database.
 #include "QuerySteps.h"
+#include "search/Compression.h"
 #include "search/SearchQuery.h"
 #include "search/Snippet.h"
 #include "search/Tokenizer.h"
 
 #include <QtTest>
+#include <zlib.h>
 
 using namespace Search;
 
@@ -67,6 +69,8 @@ private slots:
     void snippets();
     void snippetHtml();
     void foldedFind();
+    void partedText_data();
+    void partedText();
     void fuzzRegressions_data();
     void fuzzRegressions();
 };
@@ -280,6 +284,87 @@ void TestSearchText::foldedFind()
 }
 
 // Inputs the fuzzer once failed on, and its seeds: each must pass the fuzzer's own steps.
+namespace {
+// What the server's uncompress() makes of a value: the length it names, then the zlib stream.
+QByteArray uncompressed(const QByteArray& value)
+{
+    if (value.isEmpty())
+        return {};
+    if (value.size() < 4)
+        return "bad value";
+    uLongf size = uchar(value[0]) | uchar(value[1]) << 8 | uchar(value[2]) << 16 | (uchar(value[3]) & 0x3F) << 24;
+    QByteArray out(qsizetype(size), Qt::Uninitialized);
+    if (uncompress(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(value.data() + 4),
+                   uLong(value.size() - 4)) != Z_OK)
+        return "bad stream";
+    return out.left(qsizetype(size));
+}
+
+QStringList sampleLines()
+{
+    QRandomGenerator random(9);
+    const QStringList words{"alpha", "beta", "Zürich", "数据库", "théâtre", "x", "longerword", "データ"};
+    QStringList lines;
+    for (int k = 0; k < 300; ++k) {
+        QStringList line;
+        for (int n = int(random.bounded(0, 90)); n > 0; --n)
+            line << words[random.bounded(int(words.size()))];
+        lines << line.join(' ');
+    }
+    return lines;
+}
+} // namespace
+
+void TestSearchText::partedText_data()
+{
+    // Lines before and after a change, and how many parts the change may deflate anew.
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<QStringList>("after");
+    QTest::addColumn<int>("mostDeflated");
+    const QStringList lines = sampleLines();
+    QStringList changed = lines;
+    QTest::newRow("unchanged") << lines << lines << 0;
+    changed[150] += " walrus";
+    QTest::newRow("a word added in the middle") << lines << changed << 2;
+    changed = lines;
+    changed.first() = "opening";
+    changed.last() = "closing";
+    QTest::newRow("first and last lines") << lines << changed << 4;
+    changed = lines;
+    changed.insert(100, "an inserted line");
+    QTest::newRow("a line inserted") << lines << changed << 2;
+    changed = lines;
+    changed.remove(200, 3);
+    QTest::newRow("lines taken out") << lines << changed << 3;
+    changed = lines;
+    changed << "appended" << "" << "more";
+    QTest::newRow("lines appended") << lines << changed << 2;
+    changed = lines;
+    changed.insert(40, QString(40000, QChar('q')));
+    QTest::newRow("a line longer than parts") << lines << changed << 2;
+    QTest::newRow("emptied") << lines << QStringList{""} << 0;
+    QTest::newRow("from empty") << QStringList{} << lines << 10000;
+    QTest::newRow("one line") << lines << QStringList{"just one"} << 1;
+    QTest::newRow("empty lines only") << QStringList{""} << QStringList{"", "", ""} << 1;
+}
+
+void TestSearchText::partedText()
+{
+    QFETCH(QStringList, before);
+    QFETCH(QStringList, after);
+    QFETCH(int, mostDeflated);
+    PartedText parted;
+    QCOMPARE(uncompressed(parted.compress(before)), before.join('\n').toUtf8());
+    const QByteArray value = parted.compress(after);
+    QCOMPARE(uncompressed(value), after.join('\n').toUtf8());
+    QVERIFY2(parted.partsDeflated() <= mostDeflated,
+             qPrintable(QString("%1 of %2 parts").arg(parted.partsDeflated()).arg(parted.parts())));
+    // The parts follow from the lines alone: compressed from nothing, the value is the same.
+    PartedText fresh;
+    QCOMPARE(fresh.compress(after), value);
+    QCOMPARE(fresh.partsDeflated(), fresh.parts());
+}
+
 void TestSearchText::fuzzRegressions_data()
 {
     QTest::addColumn<QString>("path");
