@@ -193,9 +193,11 @@ try {
     QByteArray body;
     if (bodyChanged)
         body = RichEdit1->saveBody();
-    // The search index's share of the save is worked out while the save's statements travel.
+    // The search index's share of the save is worked out while the save's statements travel. Not for
+    // a long body: the worker's decoded copy would double the save's memory, for little time won.
+    constexpr qsizetype PreparedBodyBytes = 1 << 20;
     std::optional<Search::PreparedBody> indexing;
-    if (bodyChanged && KeepsSearchIndex)
+    if (bodyChanged && KeepsSearchIndex && body.size() <= PreparedBodyBytes)
         indexing.emplace(mySQLDatabase1, CurrentDocumentID, CurrentProjectID, Edit_RequireMentName->text(), body);
 
     if (bodyChanged && !DocumentsAsFiles)

@@ -476,9 +476,16 @@ std::optional<Known> takeKnown(const Database& db, Kind kind, int id)
 void keepKnown(Known&& k)
 {
     constexpr std::size_t Kept = 4;
+    // A long text would hold tens of megabytes between saves; its next save reads the entry instead.
+    constexpr qsizetype KeptChars = 1 << 20;
     std::list<Known>& known = knownTexts();
     // A transaction run again keeps its document a second time.
     known.remove_if([&k](const Known& o) { return o.db == k.db && o.kind == k.kind && o.id == k.id; });
+    qsizetype chars = 0;
+    for (const QString& line : k.lines)
+        chars += line.size();
+    if (chars > KeptChars)
+        return;
     known.push_front(std::move(k));
     while (known.size() > Kept)
         known.pop_back();
