@@ -90,11 +90,11 @@ void TestSearchIndex::initTestCase()
     site = std::make_unique<SearchSite>();
     SearchSite& s = *site;
     const int apollo = s.project("Apollo", {"ADMIN", "BOB"});
-    const int specs = s.catagory(apollo, "Specs");
-    const int guide = s.document(apollo, specs, "Calibration guide",
+    const int drawings = s.catagory(apollo, "Drawings");
+    const int guide = s.document(apollo, drawings, "Calibration guide",
                                  "How to calibrate the sensor.\nCafé au lait de la maison, und so weiter.");
-    s.document(apollo, specs, "Budget", "我们的数据库很快 and the budget plan for next year");
-    const int notes = s.document(apollo, specs, "Meeting notes", "The exact phrase is here. Draft only: x y z.", "BOB");
+    s.document(apollo, drawings, "Budget", "我们的数据库很快 and the budget plan for next year");
+    const int notes = s.document(apollo, drawings, "Meeting notes", "The exact phrase is here. Draft only: x y z.", "BOB");
     s.document(apollo, notes, "Appendix", "データベースの設計 and an e-mail address", "ADMIN", 3);
     s.message(apollo, guide, "Question about sensors", "Is the sensor calibrated?\r\nThanks", {"ADMIN", "BOB"});
     const int zephyr = s.project("Zephyr", {"CAROL"});
@@ -137,7 +137,7 @@ void TestSearchIndex::finds_data()
     QTest::newRow("message subject and text") << "sensors thanks" << QStringList{"Question about sensors"};
     QTest::newRow("only messages") << "sensor in:messages" << QStringList{"Question about sensors"};
     QTest::newRow("only documents") << "sensor in:documents" << QStringList{"Calibration guide"};
-    QTest::newRow("category name") << "specs" << QStringList{"Specs"};
+    QTest::newRow("category name") << "drawings" << QStringList{"Drawings"};
     QTest::newRow("project name") << "zephyr" << QStringList{"Zephyr"};
     QTest::newRow("project filter") << "calib* project:zephyr" << QStringList{"Secret calibration"};
     QTest::newRow("unknown project") << "x project:Nowhere" << QStringList{"problem: No project is named \"Nowhere\"."};
@@ -167,7 +167,7 @@ void TestSearchIndex::snippetsAndPaths()
     const SearchResult& r = o.results.first();
     QCOMPARE(r.kind, Kind::Document);
     QCOMPARE(r.projectName, QString("Apollo"));
-    QCOMPARE(r.path, QStringList{"Specs"});
+    QCOMPARE(r.path, QStringList{"Drawings"});
     QCOMPARE(r.who, QString("ADMIN"));
     QCOMPARE(r.snippet.text, QString("How to calibrate the sensor. Café au lait de la maison, und so weiter."));
     QCOMPARE(r.snippet.html(), QString("How to calibrate the sensor. <b>Café</b> au lait de la maison, und so weiter."));
@@ -175,12 +175,12 @@ void TestSearchIndex::snippetsAndPaths()
     // A sub-document lies below its parent; a message below its document.
     const SearchOutcome sub = site->run(Admin, "データベース");
     QCOMPARE(sub.results.size(), 1);
-    QCOMPARE(sub.results.first().path, (QStringList{"Specs", "Meeting notes"}));
+    QCOMPARE(sub.results.first().path, (QStringList{"Drawings", "Meeting notes"}));
     QCOMPARE(sub.results.first().snippet.html(), QString("<b>データベース</b>の設計 and an e-mail address"));
     const SearchOutcome msg = site->run(Admin, "thanks");
     QCOMPARE(msg.results.size(), 1);
     QCOMPARE(msg.results.first().kind, Kind::Message);
-    QCOMPARE(msg.results.first().path, (QStringList{"Specs", "Calibration guide"}));
+    QCOMPARE(msg.results.first().path, (QStringList{"Drawings", "Calibration guide"}));
     QVERIFY(msg.results.first().when.isValid());
 
     // The limit, and whether there is more.
