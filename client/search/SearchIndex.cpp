@@ -232,17 +232,6 @@ void pairChanges(const QList<quint32>& before, const QList<quint32>& now, const 
     addTo(-1);
 }
 
-// A statement with bound values is prepared and executed: two round trips or more, where one
-// without them takes one. A save's few terms and records are therefore written into the statement
-// as hexadecimal literals, in which no byte is read as SQL; larger sets (the backfill's) are bound,
-// which the server takes faster than it parses long literals.
-constexpr qsizetype MostLiteralBytes = 4096;
-
-QString hexLiteral(const QByteArray& bytes)
-{
-    return QStringLiteral("x'") + QLatin1String(bytes.toHex()) + QLatin1Char('\'');
-}
-
 // Adds or replaces records: the server takes the thing's old record out of a term row (found by its
 // first bytes) and appends the new one, and appends to pair rows, so rows are never read here and
 // other things' records stay as they are.
@@ -250,19 +239,14 @@ void mergeRecords(Database& db, const QList<Change>& adds)
 {
     for (qsizetype from = 0; from < adds.size(); from += RowsPerStatement) {
         const qsizetype n = std::min(RowsPerStatement, adds.size() - from);
-        qsizetype bytes = 0;
-        for (qsizetype k = 0; k < n && bytes <= MostLiteralBytes; ++k)
-            bytes += adds[from + k].term.size() * 3 + adds[from + k].record.size();
-        const bool literal = bytes <= MostLiteralBytes;
         QString sql = QStringLiteral("insert into search_postings (Term, Kind, Bucket, Items) values ");
         for (qsizetype k = 0; k < n; ++k) {
             const Change& c = adds[from + k];
-            sql += QStringLiteral("%1(%2, %3, %4, %5)")
+            sql += QStringLiteral("%1(:t%2, %3, %4, :r%2)")
                        .arg(k ? QStringLiteral(", ") : QString())
-                       .arg(literal ? "_utf8mb4 " + hexLiteral(c.term.toUtf8()) : QStringLiteral(":t%1").arg(k))
+                       .arg(k)
                        .arg(c.kind)
-                       .arg(c.id / BlockSize)
-                       .arg(literal ? hexLiteral(c.record) : QStringLiteral(":r%1").arg(k));
+                       .arg(c.id / BlockSize);
         }
         sql += QStringLiteral(" on duplicate key update Items = if(ascii(Term) = 32, concat(Items, values(Items)), "
                               "concat(insert(Items, locate(substr(values(Items), 1, %1), Items), %2, ''), "
@@ -270,7 +254,7 @@ void mergeRecords(Database& db, const QList<Change>& adds)
                    .arg(RecordKeySize)
                    .arg(RecordSize);
         Query q(db, sql);
-        for (qsizetype k = 0; k < n && !literal; ++k) {
+        for (qsizetype k = 0; k < n; ++k) {
             q.bindText(QStringLiteral("t%1").arg(k), adds[from + k].term);
             q.bindBlob(QStringLiteral("r%1").arg(k), adds[from + k].record);
         }
