@@ -181,6 +181,8 @@ int main(int argc, char** argv)
     if (!f.dialogs.messages.isEmpty())
         std::printf("messages shown: %s\n", qPrintable(f.dialogs.messages.join(" | ")));
     std::fflush(stdout);
+    if (argc > 1 && QByteArray(argv[1]) == "html")
+        return 0;
 
     double ms500 = 0, ms1000 = 0;
     const QString pdf500 = pdfInChild(500, &ms500);

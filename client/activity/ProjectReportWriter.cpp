@@ -79,6 +79,7 @@ void ProjectReportWriter::writeDocument(QIODevice& out, const OutlineItem& item,
     // so it is never laid out: the HTML writer reads its structure only.
     StyleSheet sheet = StyleSheet::createDefault();
     QTextDocument doc;
+    BodyDocument::keepUnlaidOut(&doc);
     BodyDocument::load(stored.body, sheet, &doc);
     stored.body = Body();
     // The writer escapes the body's text and cleans its font names.

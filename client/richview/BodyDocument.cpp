@@ -3,6 +3,7 @@
 #include "richview/PictureStore.h"
 #include "richview/StyleFormats.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -142,6 +143,27 @@ void Loader::finish()
     c.endEditBlock();
     d->doc->setUndoRedoEnabled(d->undo);
     d->doc->setModified(false);
+}
+
+namespace {
+class NoLayout : public QAbstractTextDocumentLayout {
+public:
+    explicit NoLayout(QTextDocument* doc) : QAbstractTextDocumentLayout(doc) {}
+    void draw(QPainter*, const PaintContext&) override {}
+    int hitTest(const QPointF&, Qt::HitTestAccuracy) const override { return -1; }
+    int pageCount() const override { return 0; }
+    QSizeF documentSize() const override { return {}; }
+    QRectF frameBoundingRect(QTextFrame*) const override { return {}; }
+    QRectF blockBoundingRect(const QTextBlock&) const override { return {}; }
+
+protected:
+    void documentChanged(int, int, int) override {}
+};
+} // namespace
+
+void keepUnlaidOut(QTextDocument* doc)
+{
+    doc->setDocumentLayout(new NoLayout(doc));
 }
 
 void load(const Body& body, StyleSheet& sheet, QTextDocument* doc)

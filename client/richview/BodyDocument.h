@@ -35,6 +35,10 @@ private:
     std::unique_ptr<Private> d;
 };
 
+// For a document that is only read for its structure and never shown or printed: gives it a layout
+// that lays out nothing, so that loading it costs no text shaping (most of a load's time otherwise).
+void keepUnlaidOut(QTextDocument* doc);
+
 // The paragraphs of `doc`, with the sheet's tables and the pictures when the options ask for them.
 // Background, layout and properties are the editor's to fill in.
 Body save(const QTextDocument* doc, const StyleSheet& sheet, const BodySaveOptions& options);
