@@ -49,4 +49,14 @@ public:
     using ParagraphSink = std::function<bool(BodyParagraph& paragraph)>;
     static bool readHead(QByteArrayView data, Body& head, QString* error = nullptr);
     static void readParagraphs(QByteArrayView data, Body& head, const ParagraphSink& paragraph);
+
+    // A body that arrives in slices and is never held whole: `source` answers the next slice, empty
+    // at the end, and may throw (the read stops there). `size` is the body's length in bytes.
+    // Checked as it is read, in one pass: `head` gets the parts around the text, `atText` is called
+    // once when the text begins (with the parts before it), then each paragraph goes to `paragraph`.
+    // Style tables must come before the text. On a damaged body answers false with the reason, and
+    // whatever `atText` and `paragraph` received is to be thrown away.
+    using Source = std::function<QByteArray()>;
+    static bool readSlices(qint64 size, const Source& source, Body& head, const std::function<void(Body&)>& atText,
+                           const ParagraphSink& paragraph, QString* error = nullptr);
 };

@@ -17,17 +17,80 @@ int bounded(qint32 v, int lo, int hi)
     return std::clamp<qint32>(v, lo, hi);
 }
 
+// The bytes of a body: one buffer, or slices pulled from a source as the reads reach them. Reads
+// only ever go forward, so what lies before the current read is let go of.
+class Stream {
+public:
+    explicit Stream(QByteArrayView whole) : m_whole(whole), m_total(whole.size()) {}
+    Stream(qint64 total, const BodyReader::Source& source) : m_total(total), m_source(&source) {}
+
+    qint64 total() const { return m_total; }
+    // Bytes received from the source so far.
+    qint64 received() const { return m_received; }
+
+    // n bytes at offset `at` (at or after the start of the previous fetch), or null when the source
+    // ended before them.
+    const uchar* fetch(qint64 at, qsizetype n)
+    {
+        if (!m_source)
+            return reinterpret_cast<const uchar*>(m_whole.data()) + at;
+        const qint64 drop = std::min<qint64>(at - m_start, m_buffer.size() - m_head);
+        m_head += drop;
+        m_start += drop;
+        while (m_start < at) { // what lies between is skipped slice by slice, never held
+            if (!pull())
+                return nullptr;
+            const qint64 skip = std::min<qint64>(at - m_start, m_buffer.size() - m_head);
+            m_head += skip;
+            m_start += skip;
+        }
+        while (m_buffer.size() - m_head < n)
+            if (!pull())
+                return nullptr;
+        return reinterpret_cast<const uchar*>(m_buffer.constData()) + m_head;
+    }
+
+private:
+    bool pull()
+    {
+        QByteArray slice = (*m_source)();
+        if (slice.isEmpty())
+            return false;
+        m_received += slice.size();
+        if (m_head == m_buffer.size()) {
+            m_buffer = std::move(slice);
+        }
+        else {
+            m_buffer.remove(0, m_head);
+            m_buffer.append(slice);
+        }
+        m_head = 0;
+        return true;
+    }
+
+    QByteArrayView m_whole;
+    qint64 m_total;
+    const BodyReader::Source* m_source = nullptr;
+    QByteArray m_buffer;
+    qsizetype m_head = 0; // m_buffer[m_head] is the byte at m_start
+    qint64 m_start = 0;
+    qint64 m_received = 0;
+};
+
 // Reads little-endian values from a window of the input. The first failure sticks: later reads
-// answer zero, so callers check ok() only where a loop or a decision depends on it.
+// answer zero, so callers check ok() only where a loop or a decision depends on it. A window's
+// bytes are fetched as it reads them; a window within it (a record) reads first, then this one
+// goes on after it.
 class Input {
 public:
-    Input(const uchar* p, qsizetype n, qsizetype base, QString* error) : m_p(p), m_left(n), m_base(base), m_error(error)
+    Input(Stream* stream, qint64 from, qint64 end, QString* error)
+        : m_stream(stream), m_pos(from), m_end(end), m_error(error)
     {
     }
 
     bool ok() const { return !*m_failed; }
-    qsizetype left() const { return m_left; }
-    qsizetype offset() const { return m_base; }
+    qsizetype left() const { return m_end - m_pos; }
+    qsizetype offset() const { return m_pos; }
 
     void fail(const QString& why)
     {
@@ -36,43 +99,48 @@ public:
         *m_failed = true;
         if (m_error)
             *m_error = why;
-        m_left = 0;
+        m_pos = m_end;
     }
 
     bool need(qsizetype n)
     {
         if (*m_failed)
             return false;
-        if (n > m_left) {
-            fail(QStringLiteral("The body is truncated at byte %1.").arg(m_base + m_left));
+        if (n > left()) {
+            fail(QStringLiteral("The body is truncated at byte %1.").arg(m_end));
             return false;
         }
         return true;
     }
 
+    // The next n bytes, valid until the next read.
+    const uchar* take(qsizetype n)
+    {
+        if (!need(n))
+            return nullptr;
+        const uchar* p = m_stream->fetch(m_pos, n);
+        if (!p) {
+            fail(QStringLiteral("The body is truncated at byte %1.").arg(m_stream->received()));
+            return nullptr;
+        }
+        m_pos += n;
+        return p;
+    }
+
     quint8 u8()
     {
-        if (!need(1))
-            return 0;
-        const quint8 v = *m_p;
-        skip(1);
-        return v;
+        const uchar* p = take(1);
+        return p ? *p : 0;
     }
     quint32 u32()
     {
-        if (!need(4))
-            return 0;
-        const quint32 v = qFromLittleEndian<quint32>(m_p);
-        skip(4);
-        return v;
+        const uchar* p = take(4);
+        return p ? qFromLittleEndian<quint32>(p) : 0;
     }
     quint16 u16()
     {
-        if (!need(2))
-            return 0;
-        const quint16 v = qFromLittleEndian<quint16>(m_p);
-        skip(2);
-        return v;
+        const uchar* p = take(2);
+        return p ? qFromLittleEndian<quint16>(p) : 0;
     }
     qint32 i32() { return qint32(u32()); }
     QColor color()
@@ -84,11 +152,8 @@ public:
     QByteArrayView bytes()
     {
         const quint32 n = u32();
-        if (!need(n))
-            return {};
-        QByteArrayView v(reinterpret_cast<const char*>(m_p), n);
-        skip(n);
-        return v;
+        const uchar* p = take(n);
+        return p ? QByteArrayView(reinterpret_cast<const char*>(p), n) : QByteArrayView();
     }
     QString string() { return QString::fromUtf8(bytes()); }
 
@@ -96,11 +161,11 @@ public:
     quint32 count(qsizetype minSize, const char* what)
     {
         const quint32 n = u32();
-        if (ok() && qsizetype(n) > m_left / minSize) {
+        if (ok() && qsizetype(n) > left() / minSize) {
             fail(QStringLiteral("The body is damaged: %1 %2 declared in %3 bytes.")
                      .arg(n)
                      .arg(QLatin1String(what))
-                     .arg(m_left));
+                     .arg(left()));
             return 0;
         }
         return n;
@@ -109,11 +174,11 @@ public:
     // The next n bytes as their own window; this one moves past them.
     Input sub(qsizetype n)
     {
-        Input s(m_p, 0, m_base, m_error);
+        Input s(m_stream, m_pos, m_pos, m_error);
         s.m_failed = m_failed;
         if (need(n)) {
-            s.m_left = n;
-            skip(n);
+            s.m_end = m_pos + n;
+            m_pos += n;
         }
         return s;
     }
@@ -121,16 +186,9 @@ public:
     Input record() { return sub(u32()); }
 
 private:
-    void skip(qsizetype n)
-    {
-        m_p += n;
-        m_left -= n;
-        m_base += n;
-    }
-
-    const uchar* m_p;
-    qsizetype m_left;
-    qsizetype m_base;
+    Stream* m_stream;
+    qint64 m_pos;
+    qint64 m_end;
     QString* m_error;
     std::shared_ptr<bool> m_failed = std::make_shared<bool>(false);
 };
@@ -202,6 +260,8 @@ struct Paragraphs {
     const BodyReader::ParagraphSink* sink = nullptr;
     bool checkOnly = false;
     bool headKnown = false; // the parts around the text are in the body already: only the text is read
+    // Read as it arrives: called when the text begins, with the parts before it.
+    const std::function<void(Body&)>* atText = nullptr;
 };
 
 void readItem(Input& in, quint8 kind, BodyParagraph& para, Body& body, bool checkOnly)
@@ -277,12 +337,12 @@ void readParagraphs(Input& in, Body& body, const Paragraphs& to)
     }
 }
 
-bool readBody(QByteArrayView data, Body& out, const Paragraphs& to, QString* error)
+bool readBody(Stream& data, Body& out, const Paragraphs& to, QString* error)
 {
     if (!to.headKnown)
         out = Body{};
     QString why;
-    Input in(reinterpret_cast<const uchar*>(data.data()), data.size(), 0, &why);
+    Input in(&data, 0, data.total(), &why);
     auto failed = [&] {
         out = Body{};
         if (error)
@@ -290,12 +350,13 @@ bool readBody(QByteArrayView data, Body& out, const Paragraphs& to, QString* err
         return false;
     };
 
-    if (data.size() < 8 || !std::equal(BodyFormat::Magic, BodyFormat::Magic + 4, data.data())) {
-        why = data.isEmpty() ? QStringLiteral("The body is empty.")
-                             : QStringLiteral("This is not a document body (unknown signature).");
+    const uchar* magic = data.total() < 8 ? nullptr : in.take(4);
+    if (!magic || !std::equal(BodyFormat::Magic, BodyFormat::Magic + 4, reinterpret_cast<const char*>(magic))) {
+        why = data.total() == 0 ? QStringLiteral("The body is empty.")
+              : in.ok()         ? QStringLiteral("This is not a document body (unknown signature).")
+                                : why;
         return failed();
     }
-    in.sub(4);
     const quint16 version = in.u16();
     in.u16();
     if (version == 0 || version > BodyFormat::Version) {
@@ -322,6 +383,11 @@ bool readBody(QByteArrayView data, Body& out, const Paragraphs& to, QString* err
         const QByteArrayView t(tag, 4);
         if (to.headKnown && t != "BODY" && t != "END.")
             continue; // read by the check before
+        if (to.atText && sawBody && ((t == "TSTY" && !out.textStyles) || (t == "PSTY" && !out.paraStyles))) {
+            // The text went out with the sheet's numbers already.
+            in.fail(QStringLiteral("The body is damaged: its style table at byte %1 follows its text.").arg(at));
+            break;
+        }
         if (t == "TSTY" && !out.textStyles) {
             QList<TextStyle> styles;
             const quint32 n = chunk.count(TextStyleSize, "text styles");
@@ -360,6 +426,8 @@ bool readBody(QByteArrayView data, Body& out, const Paragraphs& to, QString* err
                 break;
             }
             sawBody = true;
+            if (to.atText)
+                (*to.atText)(out);
             readParagraphs(chunk, out, to);
         }
         else if (t == "END.") {
@@ -380,16 +448,26 @@ bool readBody(QByteArrayView data, Body& out, const Paragraphs& to, QString* err
 
 bool BodyReader::read(QByteArrayView data, Body& out, QString* error)
 {
-    return readBody(data, out, {}, error);
+    Stream whole(data);
+    return readBody(whole, out, {}, error);
 }
 
 bool BodyReader::readHead(QByteArrayView data, Body& head, QString* error)
 {
-    return readBody(data, head, {nullptr, true, false}, error);
+    Stream whole(data);
+    return readBody(whole, head, {nullptr, true, false}, error);
 }
 
 void BodyReader::readParagraphs(QByteArrayView data, Body& head, const ParagraphSink& paragraph)
 {
     head.pictures.clear();
-    readBody(data, head, {&paragraph, false, true}, nullptr);
+    Stream whole(data);
+    readBody(whole, head, {&paragraph, false, true}, nullptr);
+}
+
+bool BodyReader::readSlices(qint64 size, const Source& source, Body& head, const std::function<void(Body&)>& atText,
+                            const ParagraphSink& paragraph, QString* error)
+{
+    Stream slices(size, source);
+    return readBody(slices, head, {&paragraph, false, false, &atText}, error);
 }

@@ -11,6 +11,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFrame>
+#include <optional>
 
 using namespace StyleFormats;
 
@@ -396,24 +397,48 @@ bool RichEditor::loadBody(QByteArrayView data, QString* error)
     Body head;
     if (!BodyReader::readHead(data, head, error))
         return false;
-    fill(head, [&](BodyDocument::Loader& loader) {
+    fill([&](QTextDocument* doc) -> const Body* {
+        BodyDocument::Loader loader(head, *m_styles, doc);
         BodyReader::readParagraphs(data, head, [&](BodyParagraph& p) {
             loader.add(p, head.pictures);
             return true;
         });
+        return &head;
     });
     return true;
 }
 
+bool RichEditor::loadBody(qint64 size, const BodyReader::Source& slices, QString* error)
+{
+    // Checked and put into the document as the slices arrive: the body is never held whole, as
+    // bytes or as a Body.
+    Body head;
+    bool read = false;
+    fill([&](QTextDocument* doc) -> const Body* {
+        std::optional<BodyDocument::Loader> loader;
+        read = BodyReader::readSlices(
+            size, slices, head, [&](Body& h) { loader.emplace(h, *m_styles, doc); },
+            [&](BodyParagraph& p) {
+                loader->add(p, head.pictures);
+                return true;
+            },
+            error);
+        return read ? &head : nullptr;
+    });
+    return read;
+}
+
 void RichEditor::setBody(const Body& body)
 {
-    fill(body, [&](BodyDocument::Loader& loader) {
+    fill([&](QTextDocument* doc) {
+        BodyDocument::Loader loader(body, *m_styles, doc);
         for (const BodyParagraph& p : body.paragraphs)
             loader.add(p, body.pictures);
+        return &body;
     });
 }
 
-void RichEditor::fill(const Body& head, const std::function<void(BodyDocument::Loader&)>& paragraphs)
+void RichEditor::fill(const std::function<const Body*(QTextDocument* doc)>& load)
 {
     // The document is filled while the editor looks at a stand-in: its caret would be carried to the
     // end, and bringing it back would make it lay out everything at once. Back in the editor, the
@@ -424,22 +449,46 @@ void RichEditor::fill(const Body& head, const std::function<void(BodyDocument::L
     QTextDocument standIn;
     m_swapping = true; // the stand-in's caret is nobody's business
     setDocument(&standIn);
+    const Body* head = nullptr;
     {
-        BodyDocument::Loader loader(head, *m_styles, doc);
-        paragraphs(loader);
+        // Whatever stops the load, the editor gets its document back; one half filled is emptied.
+        struct Back {
+            RichEditor* editor;
+            QTextDocument* doc;
+            QObject* owner;
+            ~Back()
+            {
+                editor->setDocument(doc);
+                editor->m_swapping = false;
+                doc->setParent(owner);
+                doc->documentLayout()->setPaintDevice(editor->viewport());
+            }
+        } back{this, doc, owner};
+        try {
+            head = load(doc);
+        }
+        catch (...) {
+            doc->clear();
+            PictureStore::of(doc)->clear();
+            throw;
+        }
+        if (!head) {
+            doc->clear();
+            PictureStore::of(doc)->clear();
+        }
     }
-    setDocument(doc);
-    m_swapping = false;
-    doc->setParent(owner);
-    doc->documentLayout()->setPaintDevice(viewport());
+    if (!head) {
+        clear();
+        return;
+    }
     setTextCursor(QTextCursor(doc)); // not the stand-in's format for typing
     document()->setDefaultFont(m_styles->textStyle(0).font());
-    if (head.background)
-        m_background = *head.background;
-    if (head.layout)
-        m_layout = *head.layout;
-    if (head.properties)
-        m_properties = *head.properties;
+    if (head->background)
+        m_background = *head->background;
+    if (head->layout)
+        m_layout = *head->layout;
+    if (head->properties)
+        m_properties = *head->properties;
     document()->setUndoRedoEnabled(false); // the frame's margins are no edit of the user's
     applyPageLayout();
     document()->setUndoRedoEnabled(true);

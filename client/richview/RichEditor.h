@@ -14,6 +14,7 @@
 
 #include "richview/Body.h"
 #include "richview/BodyDocument.h"
+#include "richview/BodyFormat.h"
 #include "richview/StyleSheet.h"
 
 #include <QTextEdit>
@@ -95,6 +96,10 @@ public:
     // On failure the editor is left as it was and *error says why. Leaves the editor not modified,
     // the caret at the start and no undo history.
     bool loadBody(QByteArrayView data, QString* error = nullptr);
+    // The same with a body that arrives in slices (BodyReader::readSlices), never held whole. A
+    // body found damaged on the way, or a slice that throws, leaves the editor empty (the styles its
+    // tables added to the sheet stay). Throws what the slices throw.
+    bool loadBody(qint64 size, const BodyReader::Source& slices, QString* error = nullptr);
     // The same with a body already read.
     void setBody(const Body& body);
     bool loadBodyFile(const QString& path, QString* error = nullptr);
@@ -121,8 +126,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    // Replaces the content: the loader is made with the body's other parts, `paragraphs` gives it the text.
-    void fill(const Body& head, const std::function<void(BodyDocument::Loader&)>& paragraphs);
+    // Replaces the content: `load` fills the document it is given and answers the body's other
+    // parts, or null when the body turned out damaged (the editor is then emptied).
+    void fill(const std::function<const Body*(QTextDocument* doc)>& load);
     void applyPageLayout();
     void updateWrapWidth();
     void checkCurrentStyles();

@@ -452,6 +452,109 @@ private slots:
         QCOMPARE(texts, QStringList({"Title", QString::fromUtf8("naïve café ☃ 𝄞\tx")}));
     }
 
+    // A body read in slices, whatever their size (one byte splits every character and number),
+    // agrees with the body read whole: the same verdict and reason on damaged bodies, the same parts
+    // and paragraphs on the others, and the text begins after the parts before it.
+    void slicesAgreeWithWhole()
+    {
+        StyleSheet s = StyleSheet::createDefault();
+        const QByteArray good = sampleBody(s);
+        QRandomGenerator random(7);
+        for (int i = 0; i < 600; ++i) {
+            QByteArray bytes = good;
+            for (int k = 0; i > 0 && k <= i % 3; ++k)
+                bytes[random.bounded(int(bytes.size()))] = char(random.bounded(256));
+            if (i % 50 == 1)
+                bytes.truncate(random.bounded(int(bytes.size())));
+            Body whole;
+            QString wholeError;
+            const bool read = BodyReader::read(bytes, whole, &wholeError);
+            QStringList expected;
+            for (const BodyParagraph& p : whole.paragraphs)
+                expected << describe(p, whole.pictures);
+            for (const qsizetype slice : {qsizetype(1), qsizetype(3), qsizetype(64), bytes.size() + 1}) {
+                qsizetype at = 0;
+                const BodyReader::Source source = [&] {
+                    const QByteArray next = bytes.mid(at, slice);
+                    at += next.size();
+                    return next;
+                };
+                Body head;
+                QString error;
+                QStringList handed;
+                std::optional<Body> atText;
+                const bool slicedRead = BodyReader::readSlices(
+                    bytes.size(), source, head, [&](Body& h) { atText = h; },
+                    [&](BodyParagraph& p) {
+                        handed << describe(p, head.pictures);
+                        return true;
+                    },
+                    &error);
+                QCOMPARE(slicedRead, read);
+                QCOMPARE(error, wholeError);
+                if (!read)
+                    continue;
+                QVERIFY(atText);
+                QCOMPARE(atText->textStyles, whole.textStyles);
+                QCOMPARE(atText->paraStyles, whole.paraStyles);
+                QCOMPARE(head.background, whole.background);
+                QCOMPARE(head.layout.has_value(), whole.layout.has_value());
+                QCOMPARE(head.properties, whole.properties);
+                QCOMPARE(handed, expected);
+            }
+        }
+    }
+
+    // What can only go wrong when the body arrives in slices: fewer bytes than announced, a style table
+    // after the text (the text was loaded with the sheet's numbers), and a slice that throws.
+    void slicedEditorLoad()
+    {
+        const QByteArray good = sampleBody(sheet);
+        auto slicesOf = [](const QByteArray& bytes, qsizetype slice) {
+            return [bytes, slice, at = qsizetype(0)]() mutable {
+                const QByteArray next = bytes.mid(at, slice);
+                at += next.size();
+                return next;
+            };
+        };
+        // In slices of 5 bytes, the body reads into the editor as it does whole.
+        RichEditor whole(&sheet);
+        QVERIFY(whole.loadBody(good));
+        QString error;
+        QVERIFY2(editor->loadBody(good.size(), slicesOf(good, 5), &error), qPrintable(error));
+        QCOMPARE(paragraphs(editor->document()), paragraphs(whole.document()));
+        QCOMPARE(editor->saveBody(), good);
+        QVERIFY(!editor->isModified());
+
+        // Fewer bytes than announced: damaged, and the editor is left empty.
+        QVERIFY(!editor->loadBody(good.size(), slicesOf(good.left(good.size() - 20), 5), &error));
+        QCOMPARE(error, QStringLiteral("The body is truncated at byte %1.").arg(good.size() - 20));
+        QCOMPARE(editor->itemCount(), 0);
+
+        // The text part first, then the style tables.
+        const qsizetype text = chunkAt(good, "BODY");
+        const qsizetype end = chunkAt(good, "END.");
+        const QByteArray reordered = good.left(8) + good.mid(text, end - text) + good.mid(8, text - 8) + good.mid(end);
+        Body body;
+        QVERIFY(BodyReader::read(reordered, body)); // whole, it reads
+        QVERIFY(!editor->loadBody(reordered.size(), slicesOf(reordered, 64), &error));
+        QVERIFY2(error.contains("style table") && error.contains("follows its text"), qPrintable(error));
+
+        // A slice that fails ends the load with its exception, the editor empty and usable.
+        QVERIFY(editor->loadBody(good));
+        int pulled = 0;
+        auto failing = [&, next = slicesOf(good, 16)]() mutable {
+            if (++pulled == 4)
+                throw std::runtime_error("connection lost");
+            return next();
+        };
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, editor->loadBody(good.size(), failing, &error));
+        QCOMPARE(editor->itemCount(), 0);
+        QVERIFY(!editor->isModified());
+        editor->addLine("typed", 0);
+        QCOMPARE(editor->document()->toPlainText(), QString("typed"));
+    }
+
     // Inputs the fuzzer once crashed or hung on, and its seeds: each must pass the fuzzer's own steps.
     void fuzzRegressions_data()
     {
