@@ -177,16 +177,29 @@ DocumentStore::BodyWrite DocumentStore::saveDocument(int requirementID, const Hi
             throw DatabaseError("The document's text could not be stored: the central database holds no text for "
                                 "this document.");
         const QString id = QString::number(requirementID);
-        Query q(m_db);
+        const QStringList statements{
+            "update Requirements set RequirementName = :RequirementName, Modified = now(), ModifiedBy = "
+            ":ModifiedBy, BodySaved = now(), BodySavedBy = :BodySavedBy where RequirementID = " +
+                id,
+            "update req_objects\n  set Document = :doc where requirementID = :reqID"};
+        // The index's statements, when worked out beforehand, go in the same text.
+        Search::IndexWriter index(m_db, m_site);
+        const std::optional<Search::IndexStatements> indexed =
+            m_keepsIndex && indexing ? index.statementsFor(requirementID, projectID, topic, *body, *indexing)
+                                     : std::nullopt;
+        Query q(m_db, (indexed ? statements + indexed->statements : statements).join(";\n"));
         q.bindText("RequirementName", topic);
         q.bindText("ModifiedBy", user);
         q.bindText("BodySavedBy", user);
         q.bindBlob("doc", *body);
         q.bindInteger("reqID", requirementID);
-        q.execAll({"update Requirements set RequirementName = :RequirementName, Modified = now(), ModifiedBy = "
-                   ":ModifiedBy, BodySaved = now(), BodySavedBy = :BodySavedBy where RequirementID = " +
-                       id,
-                   "update req_objects\n  set Document = :doc where requirementID = :reqID"});
+        if (indexed) {
+            indexed->bindTo(q);
+            q.open();
+            index.statementsSent(*indexed, q);
+            return write;
+        }
+        q.execAll(statements);
     }
     else {
         updateDocument(requirementID, topic, user, body != nullptr);

@@ -232,9 +232,21 @@ void pairChanges(const QList<quint32>& before, const QList<quint32>& now, const 
     addTo(-1);
 }
 
-// Adds or replaces records: the server takes the thing's old record out of a term row (found by its
-// first bytes) and appends the new one, and appends to pair rows, so rows are never read here and
-// other things' records stay as they are.
+// The new Items of a postings row that an insert meets already there: a term row's record of the
+// thing is replaced where it stands (found by its first bytes), or appended when the row lacks one;
+// a pair row takes the records appended. Rows are never read here and other things' records stay as
+// they are. A record replaced in place leaves the rest of the row's bytes where they were, so the
+// server logs only the change instead of the moved tail of a common word's long row.
+QString mergedItems()
+{
+    return QStringLiteral("if(ascii(Term) = 32, concat(Items, values(Items)), "
+                          "if(locate(substr(values(Items), 1, %1), Items) = 0, concat(Items, values(Items)), "
+                          "insert(Items, locate(substr(values(Items), 1, %1), Items), %2, values(Items))))")
+        .arg(RecordKeySize)
+        .arg(RecordSize);
+}
+
+// Adds or replaces records (see mergedItems()).
 void mergeRecords(Database& db, const QList<Change>& adds)
 {
     for (qsizetype from = 0; from < adds.size(); from += RowsPerStatement) {
@@ -248,11 +260,7 @@ void mergeRecords(Database& db, const QList<Change>& adds)
                        .arg(c.kind)
                        .arg(c.id / BlockSize);
         }
-        sql += QStringLiteral(" on duplicate key update Items = if(ascii(Term) = 32, concat(Items, values(Items)), "
-                              "concat(insert(Items, locate(substr(values(Items), 1, %1), Items), %2, ''), "
-                              "values(Items)))")
-                   .arg(RecordKeySize)
-                   .arg(RecordSize);
+        sql += " on duplicate key update Items = " + mergedItems();
         Query q(db, sql);
         for (qsizetype k = 0; k < n; ++k) {
             q.bindText(QStringLiteral("t%1").arg(k), adds[from + k].term);
@@ -525,27 +533,117 @@ bool diffKnown(const IndexedText& item, Known& known, QList<Change>& adds, QList
     return true;
 }
 
-// Writes a document's entry as `now` holds it (its version, its compressed token stream and text) and
-// the records that changed since version `was`. False, with nothing written, when its entry holds
-// something else by now (another workstation wrote it, or it is gone).
-bool sendKnown(Database& db, const IndexedText& item, const Known& now, qint64 was, const QByteArray& tokens,
-               const QByteArray& body, QList<Change> adds, QList<Change> drops)
+QString termLiteral(const QString& term)
 {
-    Query q(db, QStringLiteral("update search_entries set Title = :Title, Stamp = %1, Tokens = :Tokens, Body = :Body, "
-                               "Version = %2 where Kind = %3 and ItemID = %4 and Version = %5")
-                    .arg(stampSource(item))
-                    .arg(now.version)
-                    .arg(int(item.kind))
-                    .arg(item.id)
-                    .arg(was));
-    q.bindText("Title", item.title.isNull() ? QStringLiteral("") : item.title.left(255));
-    q.bindBlob("Tokens", tokens);
-    q.bindBlob("Body", body);
-    q.exec();
-    if (q.rowsAffected() != 1)
-        return false;
-    writeChanges(db, adds, drops);
-    return true;
+    return "_utf8mb4 X'" + QString::fromLatin1(term.toUtf8().toHex()) + "'";
+}
+
+QString bytesLiteral(const QByteArray& bytes)
+{
+    return bytes.isEmpty() ? QStringLiteral("''") : "X'" + QString::fromLatin1(bytes.toHex()) + "'";
+}
+
+// Statements that write a document's entry as `now` holds it (its version, its compressed token stream
+// and text) and the records that changed since version `was`, to be sent in one text: the entry
+// changes only while it holds `was`, and the records only once it holds the new version, so the
+// server decides the check and a workstation that lost the race to another writes nothing. The last
+// answers a row whose Held says whether the entry took the new version (none when it is gone). Their
+// values are bound by bindEntry(); the records go as literals, being small and many.
+QStringList guardedWrite(const IndexedText& item, qint64 now, qint64 was, QList<Change> adds, QList<Change> drops)
+{
+    const int kind = int(item.kind);
+    QStringList out;
+    out << QStringLiteral("update search_entries set Title = :ixTitle, Stamp = %1, Tokens = :ixTokens, Body = :ixBody, "
+                          "Version = %2 where Kind = %3 and ItemID = %4 and Version = %5")
+               .arg(stampSource(item))
+               .arg(now)
+               .arg(kind)
+               .arg(item.id)
+               .arg(was);
+    const QString held =
+        QStringLiteral("exists (select 1 from search_entries where Kind = %1 and ItemID = %2 and Version = %3)")
+            .arg(kind)
+            .arg(item.id)
+            .arg(now);
+    const QString rows = QStringLiteral(" where Kind = %1 and Bucket = %2 and Term in (").arg(kind).arg(item.id / BlockSize);
+    // In key order, as the other writers take them.
+    sortChanges(adds);
+    sortChanges(drops);
+    // A term row loses the thing's record, found by its first bytes; a pair row the records given.
+    // Rows left empty go.
+    for (qsizetype from = 0; from < drops.size(); from += RowsPerStatement) {
+        QStringList terms, all;
+        QMap<QString, QStringList> pairs;
+        for (const Change& c : drops.mid(from, RowsPerStatement)) {
+            if (isPairTerm(c.term))
+                pairs[termLiteral(c.term)] << bytesLiteral(c.record);
+            else
+                terms << termLiteral(c.term);
+            all << termLiteral(c.term);
+        }
+        if (!terms.isEmpty())
+            out << QStringLiteral("update search_postings set Items = insert(Items, locate(%1, Items), %2, '')")
+                           .arg(bytesLiteral(recordKey(item.id)))
+                           .arg(RecordSize) +
+                       rows + terms.join(", ") + ") and " + held;
+        if (!pairs.isEmpty()) {
+            QString cases;
+            for (auto it = pairs.cbegin(); it != pairs.cend(); ++it) {
+                QString items = QStringLiteral("Items");
+                for (const QString& record : it.value())
+                    items = QStringLiteral("replace(%1, %2, '')").arg(items, record);
+                cases += " when " + it.key() + " then " + items;
+            }
+            out << "update search_postings set Items = case Term" + cases + " else Items end" + rows +
+                       pairs.keys().join(", ") + ") and " + held;
+        }
+        all.removeDuplicates();
+        out << "delete from search_postings" + rows + all.join(", ") + ") and Items = '' and " + held;
+    }
+    for (qsizetype from = 0; from < adds.size(); from += RowsPerStatement) {
+        QStringList values;
+        for (const Change& c : adds.mid(from, RowsPerStatement))
+            values << QStringLiteral("select %1%2, %3%4, %5%6, %7%8")
+                          .arg(termLiteral(c.term), values.isEmpty() ? QStringLiteral(" as t") : QString())
+                          .arg(c.kind)
+                          .arg(values.isEmpty() ? QStringLiteral(" as k") : QString())
+                          .arg(c.id / BlockSize)
+                          .arg(values.isEmpty() ? QStringLiteral(" as b") : QString())
+                          .arg(bytesLiteral(c.record), values.isEmpty() ? QStringLiteral(" as i") : QString());
+        out << "insert into search_postings (Term, Kind, Bucket, Items) select t, k, b, i from (" +
+                   values.join(" union all ") + ") v where " + held + " on duplicate key update Items = " +
+                   mergedItems();
+    }
+    out << QStringLiteral("select Version = %1 as Held from search_entries where Kind = %2 and ItemID = %3")
+               .arg(now)
+               .arg(kind)
+               .arg(item.id);
+    return out;
+}
+
+void bindEntry(Query& q, const IndexedText& item, const QByteArray& tokens, const QByteArray& body)
+{
+    q.bindText("ixTitle", item.title.isNull() ? QStringLiteral("") : item.title.left(255));
+    q.bindBlob("ixTokens", tokens);
+    q.bindBlob("ixBody", body);
+}
+
+// What the last of guardedWrite()'s statements answered.
+bool entryHeld(const Query& answered)
+{
+    return !answered.eof() && answered.integer("Held") != 0;
+}
+
+// Writes a document's entry and the records that changed since version `was` in one round trip (see
+// guardedWrite()). False, with nothing written, when its entry holds something else by now (another
+// workstation wrote it, or it is gone).
+bool sendKnown(Database& db, const IndexedText& item, const Known& now, qint64 was, const QByteArray& tokens,
+               const QByteArray& body, const QList<Change>& adds, const QList<Change>& drops)
+{
+    Query q(db, guardedWrite(item, now.version, was, adds, drops).join(QStringLiteral(";\n")));
+    bindEntry(q, item, tokens, body);
+    q.open();
+    return entryHeld(q);
 }
 
 // Writes a document from what this workstation wrote of it last; false, with nothing written, when
@@ -637,6 +735,38 @@ const PreparedBody::Work* PreparedBody::result(int documentID, int projectID, co
         return nullptr;
     w.done.get(); // the worker's error, if any, is the save's
     return &w;
+}
+
+void IndexStatements::bindTo(Query& q) const
+{
+    bindEntry(q, work->item, work->tokens, work->body);
+}
+
+std::optional<IndexStatements> IndexWriter::statementsOf(const PreparedBody::Work& w)
+{
+    if (!w.was)
+        return std::nullopt;
+    IndexStatements s;
+    s.statements = guardedWrite(w.item, w.now.version, *w.was, w.adds, w.drops);
+    s.work = &w;
+    return s;
+}
+
+std::optional<IndexStatements> IndexWriter::statementsFor(int documentID, int projectID, const QString& topic,
+                                                          const QByteArray& body, const PreparedBody& prepared)
+{
+    const PreparedBody::Work* w = prepared.result(documentID, projectID, topic, body);
+    return w ? statementsOf(*w) : std::nullopt;
+}
+
+void IndexWriter::statementsSent(const IndexStatements& sent, const Query& answered)
+{
+    if (entryHeld(answered)) {
+        keepKnown(Known(sent.work->now));
+        return;
+    }
+    // Its entry holds what another workstation wrote.
+    putAll({sent.work->item}, true, sent.work);
 }
 
 void IndexWriter::put(const IndexedText& item)
@@ -830,11 +960,14 @@ void IndexWriter::documentSaved(int documentID, int projectID, const QString& to
     if (const PreparedBody::Work* w =
             body && prepared ? prepared->result(documentID, projectID, topic, *body) : nullptr) {
         runInTransaction(m_db, [&] {
-            if (w->was && sendKnown(m_db, w->item, w->now, *w->was, w->tokens, w->body, w->adds, w->drops)) {
-                keepKnown(Known(w->now));
+            if (const std::optional<IndexStatements> s = statementsOf(*w)) {
+                Query q(m_db, s->statements.join(QStringLiteral(";\n")));
+                s->bindTo(q);
+                q.open();
+                statementsSent(*s, q);
                 return;
             }
-            // Its entry holds what another workstation wrote, or the document is new to this one.
+            // The document is new to this workstation.
             putAll({w->item}, true, w);
         });
         return;

@@ -15,8 +15,10 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <optional>
 
 class Database;
+class Query;
 struct Body;
 
 namespace Search {
@@ -63,10 +65,25 @@ public:
 
 private:
     friend class IndexWriter;
+    friend class IndexStatements;
     struct Work;
     // The work once done, or null when it was made for another document, topic or body.
     const Work* result(int documentID, int projectID, const QString& topic, const QByteArray& body) const;
     std::shared_ptr<Work> m_work;
+};
+
+// The index's share of a prepared body save as statements that go to the server after the save's own,
+// in the same text, so that the index adds no round trip (IndexWriter::statementsFor()).
+class IndexStatements {
+public:
+    // The last of them answers a row that statementsSent() reads: the text is opened, not executed.
+    QStringList statements;
+    // Binds the values they name (all named ix…).
+    void bindTo(Query& q) const;
+
+private:
+    friend class IndexWriter;
+    const PreparedBody::Work* work = nullptr;
 };
 
 class IndexWriter {
@@ -79,6 +96,16 @@ public:
     // out for the same document, topic and body is used instead of working it out again.
     void documentSaved(int documentID, int projectID, const QString& topic, const QByteArray* body,
                        const PreparedBody* prepared = nullptr);
+    // What `prepared` worked out for a body save, as statements to send after the save's own (in its
+    // transaction); none when the index's share must be written otherwise: made for another document,
+    // topic or body, or for a document whose entry this workstation has not written.
+    std::optional<IndexStatements> statementsFor(int documentID, int projectID, const QString& topic,
+                                                 const QByteArray& body, const PreparedBody& prepared);
+    // After the text ran, `answered` holding its last statement's row: what was written is kept for
+    // the next save, or, when another workstation wrote the entry meanwhile (then nothing was), the
+    // entry is read and written anew.
+    void statementsSent(const IndexStatements& sent, const Query& answered);
+
     void messagePosted(int msgID, int projectID, int documentID, const QString& subject, const QString& text);
     void categorySaved(int catagoryID, int projectID, const QString& name);
     void projectSaved(int projectID, const QString& name);
@@ -101,6 +128,7 @@ public:
 
 private:
     void putAll(const QList<IndexedText>& items, bool remember, const PreparedBody::Work* ready = nullptr);
+    static std::optional<IndexStatements> statementsOf(const PreparedBody::Work& work);
     // Removes the things the condition on search_entries selects (written into the SQL; keys only).
     void removeWhere(const QString& condition);
 

@@ -3,6 +3,7 @@
 #include "SearchSite.h"
 
 #include "db/Transaction.h"
+#include "documents/DocumentStore.h"
 #include "search/Backfill.h"
 #include "search/TextTerms.h"
 
@@ -428,11 +429,15 @@ void TestSearchIndex::preparedSavesMatchARebuild_data()
 {
     // What happens between two saves of a long body whose index share was worked out beforehand.
     QTest::addColumn<QString>("between");
-    QTest::newRow("nothing") << "";
-    QTest::newRow("another workstation wrote it") << "elsewhere";
-    QTest::newRow("a save failed after the index was written") << "failed";
-    QTest::newRow("the commit was refused once") << "refused";
-    QTest::newRow("worked out for another body") << "other body";
+    QTest::addColumn<bool>("withRows"); // saved with the document's rows, as the editor saves
+    for (const bool withRows : {false, true}) {
+        const char* how = withRows ? "with the document's rows" : "index alone";
+        QTest::addRow("nothing, %s", how) << "" << withRows;
+        QTest::addRow("another workstation wrote it, %s", how) << "elsewhere" << withRows;
+        QTest::addRow("a save failed after the index was written, %s", how) << "failed" << withRows;
+        QTest::addRow("the commit was refused once, %s", how) << "refused" << withRows;
+        QTest::addRow("worked out for another body, %s", how) << "other body" << withRows;
+    }
 }
 
 void TestSearchIndex::preparedSavesMatchARebuild()
@@ -440,6 +445,7 @@ void TestSearchIndex::preparedSavesMatchARebuild()
     // One word changed in the middle of a long body, then the first and the last line: a search finds
     // the new words and none of the old ones, and the index is what indexing the text anew makes it.
     QFETCH(QString, between);
+    QFETCH(bool, withRows);
     SearchSite s;
     const int p = s.project("Long", {});
     const int c = s.catagory(p, "C");
@@ -450,7 +456,17 @@ void TestSearchIndex::preparedSavesMatchARebuild()
     auto save = [&](const QString& topic, const QStringList& text, const QStringList* prepareFor = nullptr) {
         const QByteArray body = bodyOf(text);
         const PreparedBody prepared(s.f.connection, d, p, topic, prepareFor ? bodyOf(*prepareFor) : body);
-        s.writer.documentSaved(d, p, topic, &body, &prepared);
+        if (!withRows) {
+            s.writer.documentSaved(d, p, topic, &body, &prepared);
+            return;
+        }
+        DocumentStore store(s.f.connection, s.site);
+        runInTransaction(s.f.connection, [&] {
+            const std::optional<History::DocumentRow> row = store.lockDocument(d);
+            if (!row)
+                throw DatabaseError("The document is gone.");
+            store.saveDocument(d, *row, p, topic, "ADMIN", &body, &prepared);
+        });
     };
 
     lines[200].replace("line200", "walrus");
@@ -507,6 +523,12 @@ void TestSearchIndex::preparedSavesMatchARebuild()
     QCOMPARE(s.titles("narwhal"), between == "elsewhere" ? QStringList{topic} : QStringList{});
     QCOMPARE(s.titles("\"opening ocelot\""), QStringList{topic});
     QCOMPARE(s.titles("\"ocelot alpha\""), QStringList{});
+    if (withRows) {
+        QCOMPARE(s.f.db.scalar("select Document from req_objects where RequirementID = :id", {{"id", d}}).toByteArray(),
+                 bodyOf(lines));
+        QCOMPARE(s.f.db.scalar("select RequirementName from requirements where RequirementID = :id", {{"id", d}}),
+                 QVariant(topic));
+    }
 
     const QStringList postings = postingLines(s.f.db), entries = entryLines(s.f.db);
     s.f.db.exec("delete from search_postings");
