@@ -381,6 +381,9 @@ public:
     QPushButton *But_AddMember = nullptr, *But_removeMember = nullptr;
     QPlainTextEdit* Memo1 = nullptr; // help text
     void Tab_membersShow();
+    // The accounts and the members of a project, and the two lists filled from its rows.
+    static QString memberListsStatement(int projectID);
+    void fillMemberLists(Query& q);
     void non_listClick();
     void member_listClick();
     void But_AddMemberClick();

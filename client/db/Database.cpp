@@ -1,6 +1,7 @@
 #include "db/Database.h"
 
 #include "db/Errors.h"
+#include "db/Query.h"
 #include "db/StatementWatchdog.h"
 
 #include <QRandomGenerator>
@@ -278,42 +279,55 @@ void Database::noteError(int nativeCode)
         m_lost = true;
 }
 
+namespace {
+const QString StartTransaction = QStringLiteral("START TRANSACTION");
+} // namespace
+
 void Database::beginTransaction()
 {
     ensureConnected();
-    const Watch watch(*this);
-    if (!m_db.transaction()) {
-        const QSqlError e = m_db.lastError();
-        noteError(e.nativeErrorCode().toInt());
-        throw DatabaseError(sqlErrorText(e), e.nativeErrorCode().toInt());
-    }
+    // Sent with the transaction's first statement.
+    m_pending = QStringList{StartTransaction};
     m_inTransaction = true;
+}
+
+void Database::sendPending()
+{
+    if (m_pending.isEmpty())
+        return;
+    Query q(*this);
+    q.execAll(takePending());
 }
 
 void Database::commit()
 {
     if (!m_inTransaction)
         return;
-    if (const auto hook = std::exchange(m_beforeNextCommit, nullptr))
-        hook();
+    if (m_beforeNextCommit) {
+        sendPending(); // the other client's write must meet the rows this transaction holds
+        std::exchange(m_beforeNextCommit, nullptr)();
+    }
     if (m_failCommits > 0) {
         --m_failCommits;
         rollback();
         throw DatabaseError(m_failCommitError, m_failCommitCode);
     }
-    bool committed = false;
-    if (!m_lost) {
-        const Watch watch(*this);
-        committed = m_db.commit();
+    QStringList statements = takePending();
+    if (statements == QStringList{StartTransaction}) { // nothing was sent: nothing to commit
+        m_inTransaction = false;
+        return;
     }
-    if (!committed) {
-        const QSqlError e = m_db.lastError();
-        noteError(e.nativeErrorCode().toInt());
+    statements << QStringLiteral("COMMIT");
+    try {
+        Query q(*this);
+        q.execAll(statements);
+    }
+    catch (const DatabaseError& e) {
         rollback();
-        throw DatabaseError(m_lost
-                                ? QStringLiteral("The connection to the database was lost; the change was not stored.")
-                                : sqlErrorText(e),
-                            e.nativeErrorCode().toInt());
+        if (m_lost)
+            throw DatabaseError(QStringLiteral("The connection to the database was lost; the change was not stored."),
+                                e.code());
+        throw;
     }
     m_inTransaction = false;
 }
@@ -323,7 +337,8 @@ void Database::rollback()
     if (!m_inTransaction)
         return;
     m_inTransaction = false;
-    if (!m_lost && m_db.isOpen()) {
+    const bool begun = !takePending().contains(StartTransaction);
+    if (begun && !m_lost && m_db.isOpen()) {
         const Watch watch(*this);
         m_db.rollback();
     }

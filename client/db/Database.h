@@ -21,8 +21,10 @@
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
+#include <utility>
 
 class StatementWatchdog;
 
@@ -86,10 +88,21 @@ public:
     // Statements that belong together. While a transaction is open a lost connection is not reopened:
     // the statements after the loss would run outside it. Use runInTransaction() (Transaction.h)
     // rather than these.
+    //
+    // A round trip costs more than a statement: the start of a transaction travels with its first
+    // statement, and the commit with the writes still waiting (sendLater). An error is still the
+    // statement's own: the server stops at the first statement of a text that fails.
     void beginTransaction();
     void commit();
     void rollback(); // never throws; the server rolls back a lost connection's transaction itself
     bool inTransaction() const { return m_inTransaction; }
+
+    // Statements to send ahead of the next one, in its round trip: the start of the transaction and
+    // the writes of Query::execLater(). Query takes them when it sends; anything that sends on the
+    // handle otherwise calls sendPending() first.
+    void sendLater(const QStringList& statements) { m_pending += statements; }
+    QStringList takePending() { return std::exchange(m_pending, {}); }
+    void sendPending();
 
     // A transaction refused for a conflict is run again this many times at most.
     static constexpr int MaxReplays = 5;
@@ -165,6 +178,7 @@ private:
     bool m_opened = false; // opened by the program (stays so while a lost connection is reopened)
     bool m_lost = false;
     bool m_inTransaction = false;
+    QStringList m_pending; // not sent yet, in order
     std::function<void()> m_beforeNextCommit;
     int m_failCommits = 0;
     QString m_failCommitError;

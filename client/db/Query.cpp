@@ -382,6 +382,61 @@ void Query::execAll(const QStringList& statements)
     run(false);
 }
 
+void Query::openEach(const QStringList& statements)
+{
+    m_sql = statements.join(QStringLiteral(";\n"));
+    m_statements = statements;
+    struct Done {
+        QStringList& statements;
+        bool& keep;
+        ~Done()
+        {
+            statements.clear();
+            keep = false;
+        }
+    } done{m_statements, m_keepEach};
+    m_keepEach = true;
+    run(true);
+}
+
+bool Query::nextResult()
+{
+    if (m_later.isEmpty()) {
+        close();
+        return false;
+    }
+    Rows next = m_later.takeFirst();
+    QList<Rows> rest = std::move(m_later);
+    close();
+    m_later = std::move(rest);
+    m_columns = std::move(next.columns);
+    m_names = std::move(next.names);
+    m_cells = std::move(next.cells);
+    m_rowCount = next.count;
+    m_row = 0;
+    return true;
+}
+
+void Query::execLater()
+{
+    if (!m_db.inTransaction()) {
+        exec();
+        return;
+    }
+    close();
+    const QMap<QString, QVariant> values = std::exchange(m_values, {});
+    checkValues(values);
+    const std::optional<QString> text = values.isEmpty() ? std::optional(m_sql) : withLiterals(m_sql, values);
+    if (!text) { // too large to write into the text: sent now, with what waits
+        m_values = values;
+        exec();
+        return;
+    }
+    m_db.sendLater(splitStatements(*text));
+    m_rowsAffected = 0;
+    m_lastInsertId = 0;
+}
+
 void Query::runOneByOne(const QMap<QString, QVariant>& values)
 {
     int affected = 0;
@@ -389,14 +444,24 @@ void Query::runOneByOne(const QMap<QString, QVariant>& values)
         Query one(m_db, statement);
         for (const QString& name : placeholders(statement))
             one.bind(name, values.value(name));
-        one.exec();
+        try {
+            one.run(m_keepEach);
+        }
+        catch (...) {
+            if (m_keepEach && !m_later.isEmpty())
+                nextResult(); // the rows of the statements before the one that failed
+            throw;
+        }
         affected += one.rowsAffected();
+        if (m_keepEach)
+            m_later.append({std::move(one.m_columns), std::move(one.m_names), std::move(one.m_cells), one.m_rowCount});
     }
     m_rowsAffected = affected;
 }
 
 void Query::close()
 {
+    m_later.clear();
     m_columns.clear();
     m_names.clear();
     m_cells = {};
@@ -404,11 +469,8 @@ void Query::close()
     m_row = 0;
 }
 
-void Query::run(bool wantRows, bool latest)
+void Query::checkValues(const QMap<QString, QVariant>& values) const
 {
-    close();
-    // The values are sent once; whatever happens below, they are let go of afterwards.
-    const QMap<QString, QVariant> values = std::exchange(m_values, {});
     const QStringList used = placeholders(m_sql);
     for (const QString& name : used)
         if (!values.contains(name))
@@ -423,6 +485,15 @@ void Query::run(bool wantRows, bool latest)
             throw DatabaseError(QStringLiteral("The value of ':%1' is %2 bytes; a value may hold at most %3 bytes.")
                                     .arg(it.key(), withThousands(size), withThousands(Database::MaxValueBytes)));
     }
+}
+
+void Query::run(bool wantRows, bool latest)
+{
+    close();
+    // The values are sent once; whatever happens below, they are let go of afterwards.
+    const QMap<QString, QVariant> values = std::exchange(m_values, {});
+    checkValues(values);
+    const bool bound = !values.isEmpty();
 
     m_db.ensureConnected();
     // For this statement only: the rest of the session reads without waiting.
@@ -432,7 +503,7 @@ void Query::run(bool wantRows, bool latest)
                             ? QStringLiteral("SET STATEMENT wsrep_sync_wait = %1 FOR ").arg(wantRows ? 1 : 7) + m_sql
                             : m_sql;
     std::optional<QString> direct;
-    if (used.isEmpty())
+    if (!bound)
         direct = sql;
     else
         direct = withLiterals(sql, values);
@@ -445,10 +516,17 @@ void Query::run(bool wantRows, bool latest)
     const bool several = m_statements.size() > 1;
     if (!wantRows && !several && sql == m_sql && std::any_of(values.cbegin(), values.cend(), isLarge) &&
         std::all_of(values.cbegin(), values.cend(), slicedPathBinds) && clientConnection(m_db.handle())) {
+        m_db.sendPending();
         std::tie(m_rowsAffected, m_lastInsertId) = execInSlices(m_db, m_sql, values);
         return;
     }
     if (several && !direct) {
+        m_db.sendPending();
+        if (m_keepEach) {
+            runOneByOne(values);
+            nextResult();
+            return;
+        }
         // Large values go as parameters, which take one statement at a time; the rows are the last one's.
         const QString last = m_statements.takeLast();
         runOneByOne(values);
@@ -462,12 +540,17 @@ void Query::run(bool wantRows, bool latest)
         m_rowsAffected += affected;
         return;
     }
+    if (!direct)
+        m_db.sendPending();
+    // What waits to be sent goes ahead of this statement, in its round trip.
+    const QStringList ahead = direct ? m_db.takePending() : QStringList();
+    const qsizetype total = ahead.size() + m_statements.size();
     QSqlQuery q(m_db.handle());
     const Database::Watch watch(m_db);
     q.setForwardOnly(true);
     bool ok;
     if (direct) {
-        ok = q.exec(*direct);
+        ok = q.exec(ahead.isEmpty() ? *direct : ahead.join(QStringLiteral(";\n")) + QStringLiteral(";\n") + *direct);
     }
     else {
         ok = q.prepare(sql);
@@ -477,50 +560,57 @@ void Query::run(bool wantRows, bool latest)
             ok = q.exec();
         }
     }
-    if (!ok) {
+    // The server stops at the first statement of a text that fails; its error comes with its result.
+    const auto failed = [&](qsizetype answered) {
+        if (m_keepEach && !m_later.isEmpty())
+            nextResult(); // the rows of the statements before the one that failed
         const QSqlError e = q.lastError();
         const int code = e.nativeErrorCode().toInt();
         m_db.noteError(code);
-        throw DatabaseError(sqlErrorText(e), code);
-    }
-    m_rowsAffected = q.numRowsAffected();
+        throw DatabaseError(e.isValid() ? sqlErrorText(e)
+                                        : QStringLiteral("The server answered %1 of %2 statements.")
+                                              .arg(answered)
+                                              .arg(total),
+                            code);
+    };
+    if (!ok)
+        failed(0);
+    for (qsizetype i = 1; i <= ahead.size(); ++i)
+        if (!q.nextResult())
+            failed(i);
+    m_rowsAffected = 0;
     m_lastInsertId = q.lastInsertId().toLongLong();
-    if (several) {
-        // The server stops at the first statement that fails; its error comes with its result. The
-        // rows read are the last statement's.
-        for (qsizetype i = 1; i < m_statements.size(); ++i) {
-            if (!q.nextResult()) {
-                const QSqlError e = q.lastError();
-                const int code = e.nativeErrorCode().toInt();
-                m_db.noteError(code);
-                throw DatabaseError(e.isValid() ? sqlErrorText(e)
-                                                : QStringLiteral("The server answered %1 of %2 statements.")
-                                                      .arg(i)
-                                                      .arg(m_statements.size()),
-                                    code);
-            }
-            m_rowsAffected += q.numRowsAffected();
+    for (qsizetype i = 0; i < m_statements.size(); ++i) {
+        if (i > 0 && !q.nextResult())
+            failed(ahead.size() + i);
+        m_rowsAffected += q.numRowsAffected();
+        // The rows read are the last statement's, or each one's.
+        if (m_keepEach || (wantRows && i == m_statements.size() - 1)) {
+            Rows rows = readRows(q);
+            if (q.lastError().isValid())
+                failed(ahead.size() + i);
+            m_later.append(std::move(rows));
         }
     }
-    if (wantRows) {
-        m_columns = q.record();
-        const int columns = m_columns.count();
+    if (!m_later.isEmpty())
+        nextResult();
+}
+
+Query::Rows Query::readRows(QSqlQuery& q)
+{
+    Rows rows;
+    rows.columns = q.record();
+    const int columns = rows.columns.count();
+    for (int i = 0; i < columns; ++i)
+        rows.names << rows.columns.fieldName(i);
+    if (q.size() > 0)
+        rows.cells.reserve(q.size() * columns);
+    while (q.next()) {
         for (int i = 0; i < columns; ++i)
-            m_names << m_columns.fieldName(i);
-        if (q.size() > 0)
-            m_cells.reserve(q.size() * columns);
-        while (q.next()) {
-            for (int i = 0; i < columns; ++i)
-                m_cells.append(q.value(i));
-            ++m_rowCount;
-        }
-        if (q.lastError().isValid()) {
-            close();
-            const int code = q.lastError().nativeErrorCode().toInt();
-            m_db.noteError(code);
-            throw DatabaseError(sqlErrorText(q.lastError()), code);
-        }
+            rows.cells.append(q.value(i));
+        ++rows.count;
     }
+    return rows;
 }
 
 int Query::column(const QString& field) const

@@ -21,6 +21,8 @@
 #include <QStringList>
 #include <QVariant>
 
+class QSqlQuery;
+
 class Query {
 public:
     explicit Query(Database& db, const QString& sql = {});
@@ -55,10 +57,24 @@ public:
     // (otherwise one by one); the values bound are shared by all of them. The first that fails stops
     // the rest and is thrown as by exec(). rowsAffected() is their sum.
     void execAll(const QStringList& statements);
+    // Runs statements in order, in one round trip when their values are small, and keeps the rows of
+    // each: the cursor stands on the first statement's rows, nextResult() moves to the next one's. The
+    // values bound are shared by all of them. The first that fails stops the rest and is thrown; the
+    // rows of those before it stay readable.
+    void openEach(const QStringList& statements);
+    // Moves to the rows of the next statement of openEach(); false when there is none.
+    bool nextResult();
+    // Inside a transaction: the statement is sent ahead of the next one (or with the commit), in its
+    // round trip. For a write whose rows and key nobody reads, and whose failure fails the transaction:
+    // its error comes out of the statement it travels with. Outside a transaction, or with a value too
+    // large to write into the text, it runs at once as exec().
+    void execLater();
     // Lets go of the rows.
     void close();
 
     int rowCount() const { return int(m_rowCount); }
+    // The columns of the rows read (none when no statement's rows are at hand).
+    int columnCount() const { return int(m_names.size()); }
     int rowsAffected() const { return m_rowsAffected; }
     // The key the server gave the row the last insert added (0 when it gave none).
     qint64 lastInsertId() const { return m_lastInsertId; }
@@ -88,8 +104,16 @@ public:
     static QStringList placeholders(const QString& sql);
 
 private:
+    struct Rows {
+        QSqlRecord columns;
+        QStringList names;
+        QVariantList cells;
+        qsizetype count = 0;
+    };
     void run(bool wantRows, bool latest = false);
     void runOneByOne(const QMap<QString, QVariant>& values);
+    void checkValues(const QMap<QString, QVariant>& values) const;
+    static Rows readRows(QSqlQuery& q);
     QVariant checkedValue(const QString& field, const char* kind) const;
     QVariant checkedValue(int column, const char* kind) const;
 
@@ -104,6 +128,8 @@ private:
     qsizetype m_rowCount = 0;
     qsizetype m_row = 0;
     int m_rowsAffected = 0;
-    QStringList m_statements; // of execAll(), while it runs
+    QStringList m_statements; // of execAll() and openEach(), while it runs
+    bool m_keepEach = false;  // openEach() runs
+    QList<Rows> m_later;      // the rows of openEach()'s statements after the current one
     qint64 m_lastInsertId = 0;
 };

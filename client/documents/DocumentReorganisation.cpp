@@ -279,12 +279,12 @@ QList<int> TVellumark::DeleteChildDocuments(int mode, int parentID, bool withPar
             keys << *it;
         if (mode == 2 && withParent)
             keys << parentID;
-        // Every table's rows of a chunk of keys in one round trip.
+        // Every table's rows of a chunk of keys together, sent with the transaction's next statement.
         forEachChunk(keys, [&](const QString& list) {
             QStringList statements;
             for (const char* table : DocumentTables)
                 statements << QStringLiteral("delete from %1 where RequirementID in (%2)").arg(table, list);
-            Query(mySQLDatabase1).execAll(statements);
+            Query(mySQLDatabase1, statements.join(";\n")).execLater();
         });
         return keys;
     });

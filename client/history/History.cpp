@@ -64,23 +64,31 @@ QString duplicateProjectNamesNote()
                           "same name at once.");
 }
 
+QString tablesStatement()
+{
+    // One statement tells which tables, added columns and unique keys are there.
+    return "select lower(table_name) as Name from information_schema.tables "
+           "where table_schema = database() union all "
+           "select lower(concat(table_name, '.', column_name)) from information_schema.columns "
+           "where table_schema = database() and lower(table_name) in ('requirements', 'req_history') "
+           "union all "
+           "select distinct lower(concat(table_name, '#', index_name)) from information_schema.statistics "
+           "where table_schema = database() and lower(table_name) = 'projects' and non_unique = 0";
+}
+
 QStringList ensureTables(Database& db)
 {
+    Query q(db, tablesStatement());
+    q.open();
+    return ensureTables(db, q);
+}
+
+QStringList ensureTables(Database& db, Query& found)
+{
     QStringList notes;
-    // One statement tells which tables, added columns and unique keys are there.
     QSet<QString> present;
-    {
-        Query q(db, "select lower(table_name) as Name from information_schema.tables "
-                    "where table_schema = database() union all "
-                    "select lower(concat(table_name, '.', column_name)) from information_schema.columns "
-                    "where table_schema = database() and lower(table_name) in ('requirements', 'req_history') "
-                    "union all "
-                    "select distinct lower(concat(table_name, '#', index_name)) from information_schema.statistics "
-                    "where table_schema = database() and lower(table_name) = 'projects' and non_unique = 0");
-        q.open();
-        for (; !q.eof(); q.next())
-            present.insert(q.text("Name"));
-    }
+    for (; !found.eof(); found.next())
+        present.insert(found.text("Name"));
     // Another workstation logging in at the same time may have just added the same.
     constexpr int TableExists = 1050, DuplicateColumn = 1060;
     QSet<QString> created; // made with every column

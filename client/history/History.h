@@ -9,6 +9,7 @@
 #include <memory>
 
 class Database;
+class Query;
 class StagedCopy;
 
 namespace History {
@@ -31,6 +32,10 @@ QList<TableDefinition> tables();
 // where they were not, and drops the open-document records of clients that ended without logging
 // off (run at login). Answers what it could not bring up to date, for the status log.
 QStringList ensureTables(Database& db);
+// The same from the rows of tablesStatement(), read ahead with other statements: `found` stands on
+// them.
+QString tablesStatement();
+QStringList ensureTables(Database& db, Query& found);
 // Columns that history added to a table of the prepared database, in the same way.
 struct ColumnDefinition {
     QString table;

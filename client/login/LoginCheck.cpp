@@ -44,24 +44,24 @@ std::optional<Session> checkLogin(Database& db, const QString& userName, const Q
         std::async(std::launch::async, [stored, password] { return PasswordHash::verify(stored, password); });
     bool siteFound = false;
     std::exception_ptr readFailed;
+    // The site's settings and what the login brings up to date, in one round trip; the packet limit
+    // last, since the server refuses it for a session and stops there.
+    Query ahead(db);
     try {
-        Query settings(db, "select * from global_settings");
-        settings.open();
-        siteFound = settings.rowCount() > 0;
-        if (siteFound) {
-            session.site.commonDir = settings.text("commondir");
-            session.site.attachmentsDir = settings.text("attachments");
-            session.site.documentsDir = settings.text("documents");
-            session.site.documentsAsFiles = settings.integer("SaveAsFiles") > 0;
-        }
-        settings.close();
         try {
-            settings.setSql("set max_allowed_packet=16000000");
-            settings.exec();
+            ahead.openEach({"select * from global_settings", History::tablesStatement(), Search::indexTablesStatement(),
+                            "set max_allowed_packet=16000000"});
         }
         catch (const DatabaseError& e) {
             if (e.code() != SessionVariableReadOnly)
                 throw;
+        }
+        siteFound = ahead.rowCount() > 0;
+        if (siteFound) {
+            session.site.commonDir = ahead.text("commondir");
+            session.site.attachmentsDir = ahead.text("attachments");
+            session.site.documentsDir = ahead.text("documents");
+            session.site.documentsAsFiles = ahead.integer("SaveAsFiles") > 0;
         }
         if (siteFound && whileChecking)
             whileChecking(session);
@@ -89,8 +89,10 @@ std::optional<Session> checkLogin(Database& db, const QString& userName, const Q
     if (!siteFound)
         return refuse(refusal, NoSiteSettingsText);
 
-    const QStringList upgradeNotes = History::ensureTables(db);
-    Search::ensureIndexTables(db);
+    ahead.nextResult();
+    const QStringList upgradeNotes = History::ensureTables(db, ahead);
+    ahead.nextResult();
+    Search::ensureIndexTables(db, ahead);
     if (notes)
         *notes = upgradeNotes;
     return session;

@@ -114,10 +114,17 @@ bool TVellumark::CreateProject(const QString& name, const QString& description, 
                 statements << "insert into catagories (ProjectID, CatagoryName) values " + rows.join(", ");
             }
             statements << "insert into projectmembers (UserName, ProjectID) values (:UserName, :ProjectID)";
+            // The categories' keys, for the search index, in the same round trip.
+            statements << "select CatagoryID, CatagoryName from catagories where ProjectID = :ProjectID";
             q.bindText("UserName", CurrentUser);
             q.bindInteger("ProjectID", projectID.toLongLong());
-            q.execAll(statements);
-            searchIndex().projectCreated(projectID.toInt(), name);
+            q.openEach(statements);
+            for (qsizetype i = 1; i < statements.size(); ++i)
+                q.nextResult();
+            QList<QPair<int, QString>> catagories;
+            for (; !q.eof(); q.next())
+                catagories.append({int(q.integer("CatagoryID")), q.text("CatagoryName")});
+            searchIndex().projectCreated(projectID.toInt(), name, catagories);
             return true;
         });
     }

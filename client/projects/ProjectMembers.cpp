@@ -10,16 +10,25 @@ namespace {
 const QString NoMemberRightsText = QStringLiteral("You must have Admin or Project Manager Rights");
 }
 
+QString TVellumark::memberListsStatement(int projectID)
+{
+    // Both lists in one statement: every account (names only, the passwords stay on the server),
+    // then the project's members, each list in name order.
+    return "select 0 as List, UserName from users union all select 1, UserName from ProjectMembers where projectID=" +
+           QString::number(projectID) + " order by List, UserName";
+}
+
 void TVellumark::Tab_membersShow()
+{
+    Query q(mySQLDatabase1, memberListsStatement(CurrentProjectID));
+    q.open();
+    fillMemberLists(q);
+}
+
+void TVellumark::fillMemberLists(Query& q)
 {
     non_list->clear();
     member_list->clear();
-    // Both lists in one statement: every account (names only, the passwords stay on the server),
-    // then the project's members, each list in name order.
-    Query q(mySQLDatabase1, "select 0 as List, UserName from users union all select 1, UserName from ProjectMembers "
-                            "where projectID=" +
-                                QString::number(CurrentProjectID) + " order by List, UserName");
-    q.open();
     const int list = q.column("List"), name = q.column("UserName");
     for (; !q.eof(); q.next()) {
         if (q.integer(list) == 0)

@@ -51,22 +51,29 @@ QList<TableDefinition> indexTables()
     };
 }
 
-void ensureIndexTables(Database& db)
+QString indexTablesStatement()
 {
     // The tables there, and whether the entries have the column the present layout added last:
     // entries without it were written by an older program.
+    return "select lower(table_name) as Name from information_schema.tables where table_schema = database() "
+           "and lower(table_name) like 'search\\_%' union all select 'search_entries.version' from "
+           "information_schema.columns where table_schema = database() and lower(table_name) = "
+           "'search_entries' and lower(column_name) = 'version'";
+}
+
+void ensureIndexTables(Database& db)
+{
+    Query q(db, indexTablesStatement());
+    q.open();
+    ensureIndexTables(db, q);
+}
+
+void ensureIndexTables(Database& db, Query& tables)
+{
     QSet<QString> present;
-    bool versioned = false;
-    {
-        Query q(db, "select lower(table_name) as Name from information_schema.tables where table_schema = database() "
-                    "and lower(table_name) like 'search\\_%' union all select 'search_entries.version' from "
-                    "information_schema.columns where table_schema = database() and lower(table_name) = "
-                    "'search_entries' and lower(column_name) = 'version'");
-        q.open();
-        for (; !q.eof(); q.next())
-            present.insert(q.text("Name"));
-        versioned = present.contains(QStringLiteral("search_entries.version"));
-    }
+    for (; !tables.eof(); tables.next())
+        present.insert(tables.text("Name"));
+    const bool versioned = present.contains(QStringLiteral("search_entries.version"));
     const bool older = present.contains(QStringLiteral("search_entries")) && !versioned;
     if (older) {
         // What an older layout holds is rebuilt from the rows, as for a new install.
@@ -266,7 +273,7 @@ void mergeRecords(Database& db, const QList<Change>& adds)
             q.bindText(QStringLiteral("t%1").arg(k), adds[from + k].term);
             q.bindBlob(QStringLiteral("r%1").arg(k), adds[from + k].record);
         }
-        q.exec();
+        q.execLater(); // with the transaction's next statement
     }
 }
 
@@ -346,13 +353,13 @@ void dropRecords(Database& db, const QList<Change>& drops)
                 w.bindText(QStringLiteral("t%1").arg(k), rewritten[at + k].term);
                 w.bindBlob(QStringLiteral("r%1").arg(k), rewritten[at + k].items);
             }
-            w.exec();
+            w.execLater();
         }
         if (!rewritten.isEmpty()) {
             Query d(db, "delete" + where + " and Items = ''");
             for (qsizetype k = 0; k < chunk.size(); ++k)
                 d.bindText(QStringLiteral("t%1").arg(k), chunk[k]);
-            d.exec();
+            d.execLater();
         }
     }
 }
@@ -904,7 +911,7 @@ void IndexWriter::putAll(const QList<IndexedText>& given, bool remember, const P
                 q.bindBlob(QStringLiteral("Tokens%1").arg(k), tokens[in[k]]);
                 q.bindBlob(QStringLiteral("Body%1").arg(k), bodies[in[k]]);
             }
-            q.exec();
+            q.execLater();
         }
         if (kept)
             keepKnown(std::move(*kept));
@@ -950,7 +957,7 @@ void IndexWriter::removeWhere(const QString& condition)
             sortChanges(drops);
             dropRecords(m_db, drops);
         }
-        Query(m_db, "delete from search_entries where " + condition).exec();
+        Query(m_db, "delete from search_entries where " + condition).execLater();
     });
 }
 
@@ -1019,13 +1026,11 @@ void IndexWriter::projectSaved(int projectID, const QString& name)
     put({Kind::Project, projectID, projectID, 0, name, {}});
 }
 
-void IndexWriter::projectCreated(int projectID, const QString& name)
+void IndexWriter::projectCreated(int projectID, const QString& name, const QList<QPair<int, QString>>& catagories)
 {
     QList<IndexedText> items{{Kind::Project, projectID, projectID, 0, name, {}}};
-    Query q(m_db, "select CatagoryID, CatagoryName from catagories where ProjectID = " + QString::number(projectID));
-    q.open();
-    for (; !q.eof(); q.next())
-        items.append({Kind::Category, int(q.integer("CatagoryID")), projectID, 0, q.text("CatagoryName"), {}});
+    for (const auto& [id, catagoryName] : catagories)
+        items.append({Kind::Category, id, projectID, 0, catagoryName, {}});
     putAll(items);
 }
 

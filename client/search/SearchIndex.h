@@ -12,6 +12,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -35,6 +36,10 @@ QList<TableDefinition> indexTables();
 // Creates the index tables a database made before them lacks (run at login). Tables of an older
 // layout are made anew, empty: the index is then built again as for a new install.
 void ensureIndexTables(Database& db);
+// The same from the rows of indexTablesStatement(), read ahead with other statements: `tables` stands
+// on them.
+QString indexTablesStatement();
+void ensureIndexTables(Database& db, Query& tables);
 
 // The plain text of a body: its paragraphs, one per line.
 QString bodyText(const Body& body);
@@ -109,8 +114,8 @@ public:
     void messagePosted(int msgID, int projectID, int documentID, const QString& subject, const QString& text);
     void categorySaved(int catagoryID, int projectID, const QString& name);
     void projectSaved(int projectID, const QString& name);
-    // A new project with the categories it was made with.
-    void projectCreated(int projectID, const QString& name);
+    // A new project with the categories it was made with (their keys and names, as the caller read them).
+    void projectCreated(int projectID, const QString& name, const QList<QPair<int, QString>>& catagories);
     // Documents deleted, with their messages.
     void documentsDeleted(const QList<int>& documentIDs);
     // A category deleted with its documents (and their messages).

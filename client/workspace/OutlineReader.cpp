@@ -6,12 +6,6 @@
 #include <vector>
 
 namespace {
-// Parent keys per statement. From 1,000 values on, MariaDB turns an IN list into a derived table
-// whose join, sorted, needs a temporary table that a large depth spills to disk: slower on the
-// server than a few more statements (bench/outline). It also keeps statements far below any
-// packet limit.
-constexpr int KeysPerStatement = 999;
-
 // The columns of a document row, looked up once per statement rather than once per value.
 struct DocumentColumns {
     explicit DocumentColumns(const Query& q)
@@ -91,40 +85,50 @@ private:
 
 using IndexByKey = QHash<int, int>;
 
-// Adds the documents one depth below `parents` and returns them by key, the parents of the next
-// depth. Documents under a category have Level 2 and those under a document Level > 2: the two
-// key ranges overlap, so the Level tells them apart. A moved document's descendants keep their
-// old stored Level, hence "> 2" rather than the exact depth. Rows arrive in the server's name
-// order and each is appended to its parent, so siblings keep that order.
-IndexByKey addChildDocuments(Database& db, OutlineBuilder& outline, const IndexByKey& parents, bool underCatagories)
+// Adds the categories of the rows to the project; answers them by key.
+IndexByKey addCatagories(Query& q, OutlineBuilder& read)
 {
-    IndexByKey children;
-    const QList<int> keys = parents.keys();
-    for (qsizetype from = 0; from < keys.size(); from += KeysPerStatement) {
-        QStringList chunk;
-        for (int key : keys.mid(from, KeysPerStatement))
-            chunk << QString::number(key);
-        Query q(db, QStringLiteral("select ParentID, RequirementID, RequirementName, Version, Owner, Created, Status, "
-                                   "Priority, Messages, Attachments from requirements where (Level %1) and "
-                                   "(ParentID in (%2)) order by RequirementName, RequirementID")
-                        .arg(underCatagories ? "= 2" : "> 2", chunk.join(',')));
-        q.open();
-        const DocumentColumns columns(q);
-        children.reserve(children.size() + q.rowCount());
-        for (; !q.eof(); q.next()) {
-            TReqRec rec = documentRecord(q, columns);
-            const int key = rec.RequirementID;
-            const int parent = parents.value(rec.ParentID);
-            children.insert(key, outline.add(parent, OutlineItem{0, std::move(rec)}));
-        }
+    IndexByKey added;
+    for (; !q.eof(); q.next()) {
+        TProjRec rec;
+        rec.ProjectID = int(q.integer("ProjectID"));
+        rec.CatagoryID = int(q.integer("CatagoryID"));
+        rec.CatagoryName = q.text("CatagoryName");
+        rec.Description = q.text("Description");
+        const int key = rec.CatagoryID;
+        added.insert(key, read.add(0, OutlineItem{0, std::move(rec)}));
     }
-    return children;
+    return added;
+}
+
+// Adds the documents of the rows, each parent before its children.
+void addDocuments(Query& q, OutlineBuilder& read, const IndexByKey& catagories)
+{
+    if (q.eof())
+        return;
+    const DocumentColumns columns(q);
+    const int depth = q.column("Depth");
+    IndexByKey documents;
+    documents.reserve(q.rowCount());
+    for (; !q.eof(); q.next()) {
+        TReqRec rec = documentRecord(q, columns);
+        const int key = rec.RequirementID;
+        const int parent = q.integer(depth) == 0 ? catagories.value(rec.ParentID) : documents.value(rec.ParentID);
+        documents.insert(key, read.add(parent, OutlineItem{0, std::move(rec)}));
+    }
+}
+
+// The project of that name: the lowest key when an older database holds the name twice.
+QString projectByName()
+{
+    return QStringLiteral(
+        "(select ProjectID from projects where projectname = :projectname order by ProjectID limit 1)");
 }
 } // namespace
 
 int findProjectId(Database& db, const QString& projectName)
 {
-    Query q(db, "select ProjectID from projects where projectname = :projectname");
+    Query q(db, "select ProjectID from projects where projectname = :projectname order by ProjectID limit 1");
     q.bindText("projectname", projectName);
     q.open();
     return q.eof() ? 0 : int(q.integer("ProjectID"));
@@ -135,28 +139,47 @@ void readProjectOutline(Database& db, const QString& projectName, ProjectOutline
 {
     outline = ProjectOutline{projectName, 0, {}};
     OutlineBuilder read;
+    // The project, its categories and every document below them, in one round trip. Documents under a
+    // category have Level 2 and those under a document Level > 2: the two key ranges overlap, so the
+    // Level tells them apart. A moved document's descendants keep their old stored Level, hence "> 2"
+    // rather than the exact depth. Each document comes after its parent (by depth) and siblings in
+    // the server's name order, so appending each to its parent keeps that order.
+    Query q(db);
+    q.bindText("projectname", projectName);
+    const QString project = projectByName();
     try {
-        outline.projectID = findProjectId(db, projectName);
+        try {
+            const QString documents = QStringLiteral("ParentID, RequirementID, RequirementName, Version, Owner, "
+                                                     "Created, Status, Priority, Messages, Attachments");
+            q.openEach({"select ProjectID from " + project + " p",
+                        "select c.* from Catagories c join " + project +
+                            " p on p.ProjectID = c.ProjectID order by CatagoryName",
+                        "with recursive outline (" + documents + ", Depth) as (select r." +
+                            QString(documents).replace(", ", ", r.") +
+                            ", 0 from requirements r join Catagories c on c.CatagoryID = r.ParentID join " + project +
+                            " p on p.ProjectID = c.ProjectID where r.Level = 2 union all select r." +
+                            QString(documents).replace(", ", ", r.") +
+                            ", o.Depth + 1 from requirements r join outline o on r.ParentID = o.RequirementID "
+                            "where r.Level > 2) select * from outline order by Depth, RequirementName, RequirementID"});
+        }
+        catch (...) {
+            // What came before the statement that failed is kept.
+            if (q.columnCount() > 0) {
+                outline.projectID = q.eof() ? 0 : int(q.integer("ProjectID"));
+                if (projectFound)
+                    projectFound(outline.projectID);
+                if (q.nextResult())
+                    addCatagories(q, read);
+            }
+            throw;
+        }
+        outline.projectID = q.eof() ? 0 : int(q.integer("ProjectID"));
         if (projectFound)
             projectFound(outline.projectID);
-        Query q(db, "Select * from Catagories where ProjectID = " + QString::number(outline.projectID) +
-                        " order by CatagoryName");
-        q.open();
-        IndexByKey parents;
-        for (; !q.eof(); q.next()) {
-            TProjRec rec;
-            rec.ProjectID = int(q.integer("ProjectID"));
-            rec.CatagoryID = int(q.integer("CatagoryID"));
-            rec.CatagoryName = q.text("CatagoryName");
-            rec.Description = q.text("Description");
-            const int key = rec.CatagoryID;
-            parents.insert(key, read.add(0, OutlineItem{0, std::move(rec)}));
-        }
-        q.close();
-
-        // One statement per depth, until a depth comes back empty.
-        for (bool underCatagories = true; !parents.isEmpty(); underCatagories = false)
-            parents = addChildDocuments(db, read, parents, underCatagories);
+        q.nextResult();
+        const IndexByKey catagories = addCatagories(q, read);
+        q.nextResult();
+        addDocuments(q, read, catagories);
     }
     catch (...) {
         outline.items = read.takeTreeOrder();

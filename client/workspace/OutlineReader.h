@@ -32,9 +32,9 @@ struct ProjectOutline {
 // The key of the project with that name; 0 when there is none.
 int findProjectId(Database& db, const QString& projectName);
 
-// Reads the outline of the project with that name: one statement for the project, one for its
-// categories and one per document depth. When a read fails, `outline` keeps what the earlier ones
-// read (in tree order) and the error is thrown. `projectFound` runs with the project's key right after
-// the lookup, before any other read.
+// Reads the outline of the project with that name in one round trip: one statement for the project,
+// one for its categories and one for all their documents. When a statement fails, `outline` keeps what
+// the earlier ones read (in tree order) and the error is thrown. `projectFound` runs with the project's
+// key once the lookup answered, also when a later statement failed.
 void readProjectOutline(Database& db, const QString& projectName, ProjectOutline& outline,
                         const std::function<void(int projectID)>& projectFound = {});

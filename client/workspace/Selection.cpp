@@ -91,9 +91,11 @@ void TVellumark::ShowProjectInfo(int projectID)
 {
     // Filling the manager box is not a change of manager.
     QSignalBlocker block(ProjectManager);
+    // The panel and the Members tab's lists in one round trip.
+    Query q(mySQLDatabase1);
+    q.openEach({"Select * from Projects where ProjectID = " + QString::number(projectID),
+                memberListsStatement(CurrentProjectID)});
     {
-        Query q(mySQLDatabase1, "Select * from Projects where ProjectID = " + QString::number(projectID));
-        q.open();
         if (!q.eof()) {
             ProjectDescription->setPlainText(q.text("Description"));
             ProjectManager->setEditText(q.text("ProjectManager"));
@@ -115,8 +117,9 @@ void TVellumark::ShowProjectInfo(int projectID)
     ProjectDescription->setEnabled(IsProjectManager);
     ProjectName->setEnabled(IsProjectManager);
     ProjectManager->setEnabled(IsProjectManager);
-    // The Members tab reads the members; the manager box offers the same names.
-    Tab_membersShow();
+    // The manager box offers the members' names.
+    q.nextResult();
+    fillMemberLists(q);
     if (IsProjectManager) {
         const QString manager = ProjectManager->currentText();
         if (member_list->count() > 0) {

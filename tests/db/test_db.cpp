@@ -16,6 +16,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+// Counts round trips; it uses Qt's integer types.
+#include "../../bench/outline/DelayProxy.h"
+
 namespace {
 void openOn(Database& d, const TestDatabase& t)
 {
@@ -51,6 +54,11 @@ private slots:
     void largeValueSentInSlices();
     void valuesAreLetGoOfAfterEachRun();
     void droppedConnectionReopensOnNextStatement();
+    void transactionRoundTrips_data();
+    void transactionRoundTrips();
+    void writeSentLaterFailsItsTransaction_data();
+    void writeSentLaterFailsItsTransaction();
+    void eachStatementsRowsKept();
     void refusedCommitReplaysTheWholeTransaction_data();
     void refusedCommitReplaysTheWholeTransaction();
     void lockWaitAfterTheReplayWindowIsReported();
@@ -450,6 +458,177 @@ void TestDb::droppedConnectionReopensOnNextStatement()
     QVERIFY_THROWS_EXCEPTION(DatabaseError, q.open()); // the statement that met the dropped connection
     q.open();                                          // the next one reconnects
     QCOMPARE(q.integer("n"), 1);
+}
+
+namespace {
+// A client of the test database through a proxy that counts round trips and adds no delay.
+struct CountedClient {
+    explicit CountedClient(const TestDatabase& t)
+        : proxy(t.server().port, std::chrono::microseconds(0)), d("counted")
+    {
+        d.setHostName("127.0.0.1:" + QString::number(proxy.port()));
+        d.setDatabaseName(t.name());
+        d.setUserName(t.server().user);
+        d.setPassword(t.server().password);
+        d.open();
+        // The opening ends with a command the server does not answer: one answered read, so that
+        // the next statement's request counts as a round trip.
+        Query(d, "select 1").open();
+    }
+    DelayProxy proxy;
+    Database d;
+};
+
+QString notes(const TestDatabase& t)
+{
+    return t.scalar("select coalesce(group_concat(Note order by LogID), '') from activity_log").toString();
+}
+} // namespace
+
+void TestDb::transactionRoundTrips_data()
+{
+    // What the transaction does: "w" a write, "l" a write sent later, "r" a read of the notes so far.
+    QTest::addColumn<QString>("steps");
+    QTest::addColumn<int>("roundTrips");
+    QTest::addColumn<QString>("readSeen"); // the notes the last read saw
+    QTest::newRow("nothing sent") << "" << 0 << "";
+    QTest::newRow("the start with the first write") << "w" << 2 << "";
+    QTest::newRow("two writes") << "ww" << 3 << "";
+    QTest::newRow("later writes with the commit") << "wll" << 2 << "";
+    QTest::newRow("later writes before a read, in order") << "llrw" << 3 << "l1,l2";
+    QTest::newRow("only later writes") << "l" << 1 << "";
+}
+
+void TestDb::transactionRoundTrips()
+{
+    QFETCH(QString, steps);
+    QFETCH(int, roundTrips);
+    QFETCH(QString, readSeen);
+    TestDatabase t;
+    CountedClient c(t);
+    QString seen, expected;
+    qint64 lastKey = 0;
+    const qint64 before = c.proxy.roundTrips();
+    runInTransaction(c.d, [&] {
+        for (int i = 0; i < steps.size(); ++i) {
+            const QString note = steps[i] + QString::number(i + 1);
+            Query q(c.d, "insert into activity_log (Note) values (:note)");
+            q.bindText("note", note);
+            if (steps[i] == 'w') {
+                q.exec();
+                QCOMPARE(q.rowsAffected(), 1); // its own rows only, not those of what went with it
+                lastKey = q.lastInsertId();
+            }
+            else if (steps[i] == 'l') {
+                q.execLater();
+            }
+            else {
+                Query r(c.d, "select coalesce(group_concat(Note order by LogID), '') as Notes from activity_log");
+                r.open();
+                seen = r.text("Notes");
+                continue;
+            }
+            expected += (expected.isEmpty() ? "" : ",") + note;
+        }
+    });
+    QCOMPARE(c.proxy.roundTrips() - before, qint64(roundTrips));
+    QCOMPARE(seen, readSeen);
+    QVERIFY(!c.d.inTransaction());
+    QCOMPARE(notes(t), expected);
+    if (lastKey)
+        QCOMPARE(t.scalar("select max(LogID) from activity_log where Note like 'w%'").toLongLong(), lastKey);
+}
+
+void TestDb::writeSentLaterFailsItsTransaction_data()
+{
+    // A write sent later fails (a duplicate key), with the statement it goes with or with the commit;
+    // or the transaction's first statement fails after the start that went with it.
+    QTest::addColumn<QString>("failing");
+    QTest::addColumn<bool>("readAfter");
+    QTest::addColumn<int>("code");
+    QTest::newRow("with the commit") << "later" << false << 1062;
+    QTest::newRow("with the next read") << "later" << true << 1062;
+    QTest::newRow("the first statement") << "first" << false << 1146;
+}
+
+void TestDb::writeSentLaterFailsItsTransaction()
+{
+    QFETCH(QString, failing);
+    QFETCH(bool, readAfter);
+    QFETCH(int, code);
+    TestDatabase t;
+    Database d("later");
+    openOn(d, t);
+    const qint64 logged = t.scalar("select count(*) from activity_log").toLongLong();
+    int runs = 0;
+    bool readRan = false;
+    try {
+        runInTransaction(d, [&] {
+            ++runs;
+            if (failing == "first") {
+                Query(d, "insert into no_such_table values (1)").exec();
+                return;
+            }
+            Query(d, "insert into activity_log (Note) values ('KEPT?')").exec();
+            Query(d, "insert into users (UserName) values ('ADMIN')").execLater();
+            if (readAfter) {
+                Query r(d, "select count(*) as n from activity_log");
+                r.open();
+                readRan = true;
+            }
+        });
+        QFAIL("no error");
+    }
+    catch (const DatabaseError& e) {
+        QCOMPARE(e.code(), code);
+    }
+    QCOMPARE(runs, 1);
+    QVERIFY(!readRan);
+    QVERIFY(!d.inTransaction());
+    // Everything of the transaction rolled back, the write before the failure too.
+    QCOMPARE(t.scalar("select count(*) from activity_log").toLongLong(), logged);
+    // The connection goes on, outside any transaction.
+    Query(d, "insert into activity_log (Note) values ('AFTER')").exec();
+    QCOMPARE(t.scalar("select count(*) from activity_log where Note = 'AFTER'").toInt(), 1);
+}
+
+void TestDb::eachStatementsRowsKept()
+{
+    TestDatabase t;
+    CountedClient c(t);
+    Query(c.d, "create temporary table probe (id int primary key, name varchar(20))").exec();
+    Query(c.d, "insert into probe values (1, 'one'), (2, 'two'), (3, 'three')").exec();
+    const qint64 before = c.proxy.roundTrips();
+    Query q(c.d);
+    q.bindText("name", "two");
+    q.openEach({"select id from probe where name = :name", "update probe set name = 'TWO' where id = 2",
+                "select name from probe where id > 1 order by id"});
+    QCOMPARE(c.proxy.roundTrips() - before, qint64(1));
+    QCOMPARE(q.rowCount(), 1);
+    QCOMPARE(q.integer("id"), qint64(2));
+    QVERIFY(q.nextResult());
+    QCOMPARE(q.columnCount(), 0); // the update's: no rows
+    QVERIFY(q.nextResult());
+    QCOMPARE(q.rowCount(), 2);
+    QCOMPARE(q.text("name"), QString("TWO"));
+    q.next();
+    QCOMPARE(q.text("name"), QString("three"));
+    QVERIFY(!q.nextResult());
+
+    // The second fails: the first's rows stay, the third never runs.
+    try {
+        q.openEach({"select count(*) as n from probe", "insert into probe values (1, 'again')",
+                    "delete from probe"});
+        QFAIL("no error");
+    }
+    catch (const DatabaseError& e) {
+        QCOMPARE(e.code(), 1062);
+    }
+    QCOMPARE(q.integer("n"), qint64(3));
+    QVERIFY(!q.nextResult());
+    Query n(c.d, "select count(*) as n from probe");
+    n.open();
+    QCOMPARE(n.integer("n"), qint64(3));
 }
 
 void TestDb::refusedCommitReplaysTheWholeTransaction_data()

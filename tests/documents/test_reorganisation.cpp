@@ -225,9 +225,13 @@ void TestReorganisation::deleteWithTwoLevelsOfSubDocuments()
     QTest::keyClicks(m->Edit_RequireMentName, "1 Renamed");
 
     s.f.dialogs.yesNoAnswers = {true};
+    const qint64 before = statementsSent(m);
     m->Delete1->trigger();
+    const qint64 sent = statementsSent(m) - before - 1; // less the status query itself
     QCOMPARE(s.f.dialogs.messages, QStringList{"Are you sure you want to delete this Document and all subdocuments?"});
     QVERIFY(s.f.dialogs.errors.isEmpty());
+    // The sub-tree, the deletions, the search index and the neighbour's panel: not one per document.
+    QVERIFY2(sent <= 15, qPrintable(QString::number(sent)));
     for (const QString& gone : QStringList{"1 Doc", "1.1 Sub", "1.1.1 Deep", "1.2 Sub"})
         QVERIFY2(s.rowsOf(gone) == "0/0/0/0/0", qPrintable(gone + ": " + s.rowsOf(gone)));
     for (const QString& kept : QStringList{"2 Doc", "3 Doc"})

@@ -2,6 +2,7 @@
 #include "ClientFixture.h"
 #include "ProjectData.h"
 #include "Relay.h"
+#include "StatementCount.h"
 #include "activity/TDialog_attach.h"
 #include "activity/TRecent_upd_form.h"
 #include "admin/TAbout_Form.h"
@@ -174,8 +175,11 @@ void TestLogin::loginSucceeds()
     QCOMPARE(f.loginForm()->UserID->text(), QString("ADMIN"));
     QTest::keyClicks(f.loginForm()->Password, "admin");
     f.loginForm()->Button1->click();
+    // Everything the new connection sent, the opening's own included; the reading counts itself.
+    const qint64 sent = statementsSent(m) - 1;
 
     QVERIFY2(f.dialogs.messages.isEmpty(), qPrintable(f.dialogs.messages.join('\n')));
+    QVERIFY2(sent <= 12, qPrintable(QString::number(sent)));
     QVERIFY(m->isVisible());
     QVERIFY(!f.loginForm()->isVisible());
     QVERIFY(m->pan_Navigator->isVisibleTo(m));

@@ -49,9 +49,8 @@ void TestOutlineReader::everyCase()
     ProjectOutline outline;
     const qint64 before = f.statementsSent();
     readProjectOutline(f.connection, "Plan", outline);
-    // The project, its categories, one per document depth (2 to 7) and the empty depth below; the
-    // status query itself counts once.
-    QCOMPARE(f.statementsSent() - before - 1, qint64(1 + 1 + 6 + 1));
+    // The project, its categories and all their documents; the status query itself counts once.
+    QCOMPARE(f.statementsSent() - before - 1, qint64(3));
 
     QCOMPARE(outline.projectID, k.project);
     QCOMPARE(outline.projectName, QString("Plan"));
@@ -121,15 +120,16 @@ void TestOutlineReader::failedReadKeepsWhatWasRead_data()
                                     << QStringList{"Plan"};
     QTest::newRow("the first document depth") << QStringList{"rename table requirements to requirements_gone"}
                                               << "requirements" << QStringList{"Plan", "  A", "  B"};
-    // The server refuses rows of level 4 and deeper, as if it failed there.
-    QTest::newRow("the third document depth")
+    // The server refuses rows of level 4 and deeper, as if it failed there: the documents are read in
+    // one statement, so none of them is kept.
+    QTest::newRow("a document deep down")
         << QStringList{"rename table requirements to requirements_rows",
                        "create function refused(name varchar(255)) returns varchar(255) begin "
                        "signal sqlstate '45000' set message_text = 'Row refused by the test'; return name; end",
                        "create view requirements as select RequirementID, hash, Level, ParentID, "
                        "if(Level >= 4, refused(RequirementName), RequirementName) as RequirementName, Created, Owner, "
                        "modified, modifiedBy, Version, Status, Priority, Messages, Attachments from requirements_rows"}
-        << "Row refused by the test" << QStringList{"Plan", "  A", "    Doc", "      Sub", "  B"};
+        << "Row refused by the test" << QStringList{"Plan", "  A", "  B"};
 }
 
 void TestOutlineReader::failedReadKeepsWhatWasRead()

@@ -249,8 +249,8 @@ void TestWorkspace::batchedOutlineMatchesPerNodeWalk()
     QVERIFY(f.login("ADMIN", "ADMIN"));
     TVellumark* m = f.main();
 
-    // Statements of one build: the project lookup, the categories, one per depth (levels 2 to 7)
-    // and the empty depth below; the project panel's own are counted apart.
+    // Statements of one build: the project lookup, the categories and all their documents; the
+    // project panel's own are counted apart.
     const qint64 first = statementsSent(m);
     const qint64 before = statementsSent(m);
     const qint64 perStatusQuery = before - first;
@@ -258,7 +258,7 @@ void TestWorkspace::batchedOutlineMatchesPerNodeWalk()
     const qint64 built = statementsSent(m);
     m->ShowProjectInfo(k.project);
     const qint64 panel = statementsSent(m) - built - perStatusQuery;
-    QCOMPARE(built - before - perStatusQuery - panel, qint64(1 + 1 + 6 + 1));
+    QCOMPARE(built - before - perStatusQuery - panel, qint64(3));
     const QStringList batched = PerNodeOutline::outlineSnapshot(m->ProjectTree);
 
     PerNodeOutline::buildProjectTree(m, "Plan");
@@ -497,15 +497,16 @@ void TestWorkspace::databaseErrorKeepsDepthsReadSoFar_data()
     QTest::addColumn<QStringList>("outline");
     QTest::newRow("at the first document depth") << QStringList{"rename table requirements to requirements_gone"}
                                                  << "requirements" << QStringList{"Plan", "    ...A", "    ...B"};
-    // The server refuses to hand out rows of level 4 and deeper, as if it failed there.
-    QTest::newRow("at the third document depth")
+    // The server refuses to hand out rows of level 4 and deeper, as if it failed there: the documents
+    // come in one statement, so the categories are what was read.
+    QTest::newRow("at a document deep down")
         << QStringList{"rename table requirements to requirements_rows",
                        "create function refused(name varchar(255)) returns varchar(255) begin "
                        "signal sqlstate '45000' set message_text = 'Row refused by the test'; return name; end",
                        "create view requirements as select RequirementID, hash, Level, ParentID, "
                        "if(Level >= 4, refused(RequirementName), RequirementName) as RequirementName, Created, Owner, "
                        "modified, modifiedBy, Version, Status, Priority, Messages, Attachments from requirements_rows"}
-        << "Row refused by the test" << QStringList{"Plan", "    ...A", "    Doc", "      Sub", "    ...B"};
+        << "Row refused by the test" << QStringList{"Plan", "    ...A", "    ...B"};
 }
 
 void TestWorkspace::databaseErrorKeepsDepthsReadSoFar()
