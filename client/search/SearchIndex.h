@@ -79,6 +79,9 @@ public:
     // out for the same document, topic and body is used instead of working it out again.
     void documentSaved(int documentID, int projectID, const QString& topic, const QByteArray* body,
                        const PreparedBody* prepared = nullptr);
+    // The same for a body saved without its bytes held whole (a large one): its text as bodyText()
+    // gives it.
+    void documentSaved(int documentID, int projectID, const QString& topic, const QString& bodyText);
     void messagePosted(int msgID, int projectID, int documentID, const QString& subject, const QString& text);
     void categorySaved(int catagoryID, int projectID, const QString& name);
     void projectSaved(int projectID, const QString& name);
