@@ -48,12 +48,18 @@ void Query::setSql(const QString& sql)
 {
     m_sql = sql;
     m_values.clear();
+    m_slices.clear();
     close();
 }
 
 void Query::bind(const QString& name, const QVariant& value)
 {
     m_values.insert(name.startsWith(':') ? name.mid(1) : name, value);
+}
+
+void Query::bindBlobSlices(const QString& name, qint64 size, SliceWriter write)
+{
+    m_slices.insert(name.startsWith(':') ? name.mid(1) : name, {size, std::move(write)});
 }
 
 void Query::bindBlobFromFile(const QString& name, const QString& path)
@@ -273,7 +279,10 @@ QString positional(const QString& sql, QStringList* order)
 
 // Runs a statement that returns no rows on the client library's connection itself, its large
 // values sent in slices. Answers the rows it changed and the key the server gave an inserted row.
-std::pair<int, qint64> execInSlices(Database& db, const QString& statement, const QMap<QString, QVariant>& values)
+using SlicedValues = QMap<QString, std::pair<qint64, Query::SliceWriter>>;
+
+std::pair<int, qint64> execInSlices(Database& db, const QString& statement, const QMap<QString, QVariant>& values,
+                                    const SlicedValues& written = {})
 {
     MYSQL* mysql = clientConnection(db.handle());
     const Database::Watch watch(db);
@@ -301,10 +310,15 @@ std::pair<int, qint64> execInSlices(Database& db, const QString& statement, cons
     std::vector<my_bool> nulls(order.size());
     std::vector<qsizetype> sliced;
     for (qsizetype i = 0; i < order.size(); ++i) {
-        const QVariant& v = values[order[i]];
         MYSQL_BIND& b = binds[i];
-        nulls[i] = v.isNull();
         b.is_null = &nulls[i];
+        if (written.contains(order[i])) {
+            b.buffer_type = MYSQL_TYPE_LONG_BLOB;
+            sliced.push_back(i); // written as it is sent
+            continue;
+        }
+        const QVariant& v = values[order[i]];
+        nulls[i] = v.isNull();
         if (v.typeId() == QMetaType::QByteArray) {
             b.buffer_type = MYSQL_TYPE_LONG_BLOB;
             bytes[i] = v.toByteArray();
@@ -330,11 +344,29 @@ std::pair<int, qint64> execInSlices(Database& db, const QString& statement, cons
     }
     if (mysql_stmt_bind_param(stmt, binds.data()) != 0)
         fail();
-    for (const qsizetype i : sliced)
-        for (qsizetype at = 0; at < bytes[i].size(); at += SliceBytes)
-            if (mysql_stmt_send_long_data(stmt, static_cast<unsigned int>(i), bytes[i].constData() + at,
-                                          static_cast<unsigned long>(std::min(SliceBytes, bytes[i].size() - at))) != 0)
+    auto send = [&](qsizetype i, QByteArrayView piece) {
+        for (qsizetype at = 0; at < piece.size(); at += SliceBytes)
+            if (mysql_stmt_send_long_data(stmt, static_cast<unsigned int>(i), piece.data() + at,
+                                          static_cast<unsigned long>(std::min(SliceBytes, piece.size() - at))) != 0)
                 fail();
+    };
+    for (const qsizetype i : sliced) {
+        const auto w = written.constFind(order[i]);
+        if (w == written.cend()) {
+            send(i, bytes[i]);
+            continue;
+        }
+        qint64 sent = 0;
+        const bool whole = w->second([&](QByteArrayView piece) {
+            send(i, piece);
+            sent += piece.size();
+        });
+        // The server keeps what was sent only for the execution, which does not come.
+        if (!whole || sent != w->first)
+            throw DatabaseError(QStringLiteral("The value of ':%1' was not written whole (%2 of %3 bytes); nothing "
+                                               "was stored.")
+                                    .arg(order[i], withThousands(sent), withThousands(w->first)));
+    }
     if (mysql_stmt_execute(stmt) != 0)
         fail();
     return {int(mysql_stmt_affected_rows(stmt)), qint64(mysql_stmt_insert_id(stmt))};
@@ -419,7 +451,7 @@ bool Query::nextResult()
 
 void Query::execLater()
 {
-    if (!m_db.inTransaction()) {
+    if (!m_db.inTransaction() || !m_slices.isEmpty()) {
         exec();
         return;
     }
@@ -469,13 +501,21 @@ void Query::close()
     m_row = 0;
 }
 
-void Query::checkValues(const QMap<QString, QVariant>& values) const
+void Query::checkValues(const QMap<QString, QVariant>& values, const SlicedValues& written) const
 {
     const QStringList used = placeholders(m_sql);
     for (const QString& name : used)
-        if (!values.contains(name))
+        if (!values.contains(name) && !written.contains(name))
             throw DatabaseError(QStringLiteral("Parameter ':%1' of the statement has no value bound.").arg(name));
     const QSet<QString> usedSet(used.begin(), used.end());
+    for (auto it = written.cbegin(); it != written.cend(); ++it) {
+        if (!usedSet.contains(it.key()))
+            throw DatabaseError(
+                QStringLiteral("A value was bound to ':%1', which does not occur in the statement.").arg(it.key()));
+        if (it->first > Database::MaxValueBytes)
+            throw DatabaseError(QStringLiteral("The value of ':%1' is %2 bytes; a value may hold at most %3 bytes.")
+                                    .arg(it.key(), withThousands(it->first), withThousands(Database::MaxValueBytes)));
+    }
     for (auto it = values.cbegin(); it != values.cend(); ++it) {
         if (!usedSet.contains(it.key()))
             throw DatabaseError(
@@ -492,7 +532,8 @@ void Query::run(bool wantRows, bool latest)
     close();
     // The values are sent once; whatever happens below, they are let go of afterwards.
     const QMap<QString, QVariant> values = std::exchange(m_values, {});
-    checkValues(values);
+    const SlicedValues written = std::exchange(m_slices, {});
+    checkValues(values, written);
     const bool bound = !values.isEmpty();
 
     m_db.ensureConnected();
@@ -502,6 +543,14 @@ void Query::run(bool wantRows, bool latest)
     const QString sql = latest && m_db.isCluster()
                             ? QStringLiteral("SET STATEMENT wsrep_sync_wait = %1 FOR ").arg(wantRows ? 1 : 7) + m_sql
                             : m_sql;
+    if (!written.isEmpty()) {
+        if (wantRows || !m_statements.isEmpty() || splitStatements(m_sql).size() > 1 ||
+            !std::all_of(values.cbegin(), values.cend(), slicedPathBinds) || !clientConnection(m_db.handle()))
+            throw DatabaseError(QStringLiteral("A value written in slices goes with one statement that returns no rows."));
+        m_db.sendPending();
+        std::tie(m_rowsAffected, m_lastInsertId) = execInSlices(m_db, sql, values, written);
+        return;
+    }
     std::optional<QString> direct;
     if (!bound)
         direct = sql;
@@ -760,4 +809,72 @@ QDateTime Query::dateTime(int column) const
 QByteArray Query::bytes(const QString& field) const
 {
     return checkedValue(field, "bytes").toByteArray();
+}
+
+StreamedRows::StreamedRows(Database& db, const QString& sql) : m_db(db)
+{
+    if (!Query::placeholders(sql).isEmpty())
+        throw DatabaseError(QStringLiteral("A statement whose rows are streamed takes no bound values."));
+    m_db.ensureConnected();
+    m_db.sendPending();
+    MYSQL* mysql = clientConnection(m_db.handle());
+    if (!mysql)
+        throw DatabaseError(QStringLiteral("The connection cannot stream rows."));
+    const Database::Watch watch(m_db);
+    const QByteArray text = sql.toUtf8();
+    if (mysql_real_query(mysql, text.constData(), static_cast<unsigned long>(text.size())) != 0 ||
+        !(m_result = mysql_use_result(mysql))) {
+        const int code = int(mysql_errno(mysql));
+        m_db.noteError(code);
+        throw DatabaseError(code ? QString::fromUtf8(mysql_error(mysql)) : QStringLiteral("The statement answered no rows."),
+                            code);
+    }
+    const MYSQL_FIELD* fields = mysql_fetch_fields(m_result);
+    for (unsigned i = 0, n = mysql_num_fields(m_result); i < n; ++i)
+        m_names << QString::fromUtf8(fields[i].name);
+}
+
+StreamedRows::~StreamedRows()
+{
+    if (m_result) // reads what is left of the rows, so that the connection can go on
+        mysql_free_result(m_result);
+}
+
+bool StreamedRows::next()
+{
+    m_row.clear();
+    MYSQL* mysql = clientConnection(m_db.handle());
+    const Database::Watch watch(m_db);
+    const MYSQL_ROW row = mysql_fetch_row(m_result);
+    if (!row) {
+        if (const int code = int(mysql_errno(mysql))) {
+            m_db.noteError(code);
+            throw DatabaseError(QString::fromUtf8(mysql_error(mysql)), code);
+        }
+        return false;
+    }
+    const unsigned long* lengths = mysql_fetch_lengths(m_result);
+    for (unsigned i = 0, n = mysql_num_fields(m_result); i < n; ++i)
+        m_row.append(row[i] ? QByteArrayView(row[i], qsizetype(lengths[i])) : QByteArrayView());
+    return true;
+}
+
+QByteArrayView StreamedRows::value(int column) const
+{
+    if (column < 0 || column >= m_row.size())
+        throw DatabaseError(QStringLiteral("The row has no column %1.").arg(column));
+    return m_row.at(column);
+}
+
+qint64 StreamedRows::integer(int column) const
+{
+    const QByteArrayView v = value(column);
+    if (v.isNull())
+        throw ConversionError(
+            QStringLiteral("Could not convert the NULL value of field '%1' into an integer").arg(m_names.at(column)));
+    bool ok = false;
+    const qint64 n = v.toLongLong(&ok);
+    if (!ok)
+        throw ConversionError(QStringLiteral("'%1' is not a valid integer value").arg(QString::fromUtf8(v)));
+    return n;
 }

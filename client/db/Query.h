@@ -20,6 +20,9 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
+
+struct st_mysql_res;
 
 class QSqlQuery;
 
@@ -39,6 +42,13 @@ public:
     void bindDateTime(const QString& name, const QDateTime& value) { bind(name, value); }
     // No bytes are an empty value, not NULL.
     void bindBlob(const QString& name, const QByteArray& bytes) { bind(name, bytes.isNull() ? QByteArray("") : bytes); }
+    // A large value written as it is sent, never held whole: `write` hands its `size` bytes to the
+    // sink it is given, a slice at a time, and answers whether it wrote them all (false, or another
+    // count of bytes, fails the statement before it runs). Only for a single statement that returns
+    // no rows. `write` may be called again when the statement runs again.
+    using SliceSink = std::function<void(QByteArrayView slice)>;
+    using SliceWriter = std::function<bool(const SliceSink& sink)>;
+    void bindBlobSlices(const QString& name, qint64 size, SliceWriter write);
     // Loads a large-object value from a file; throws FileError.
     void bindBlobFromFile(const QString& name, const QString& path);
 
@@ -112,7 +122,8 @@ private:
     };
     void run(bool wantRows, bool latest = false);
     void runOneByOne(const QMap<QString, QVariant>& values);
-    void checkValues(const QMap<QString, QVariant>& values) const;
+    void checkValues(const QMap<QString, QVariant>& values,
+                     const QMap<QString, std::pair<qint64, SliceWriter>>& written = {}) const;
     static Rows readRows(QSqlQuery& q);
     QVariant checkedValue(const QString& field, const char* kind) const;
     QVariant checkedValue(int column, const char* kind) const;
@@ -120,6 +131,7 @@ private:
     Database& m_db;
     QString m_sql;
     QMap<QString, QVariant> m_values;
+    QMap<QString, std::pair<qint64, SliceWriter>> m_slices; // of bindBlobSlices(), by name
     // The rows as plain values, row after row: a QSqlRecord per row would copy every column's
     // description with it, which costs more than the values when a result has many rows.
     QSqlRecord m_columns; // names and types, no values
@@ -132,4 +144,29 @@ private:
     bool m_keepEach = false;  // openEach() runs
     QList<Rows> m_later;      // the rows of openEach()'s statements after the current one
     qint64 m_lastInsertId = 0;
+};
+
+// The rows of a statement fetched one at a time as the server sends them, none stored: for a large
+// value read in slices (one row a slice), so that neither the client library nor the driver ever
+// holds it whole. The statement takes no bound values. Until the rows are read or this is dropped,
+// the connection runs nothing else.
+class StreamedRows {
+public:
+    // Runs the statement; throws DatabaseError.
+    StreamedRows(Database& db, const QString& sql);
+    ~StreamedRows();
+    StreamedRows(const StreamedRows&) = delete;
+    StreamedRows& operator=(const StreamedRows&) = delete;
+
+    // The next row, false after the last; throws DatabaseError when the server or the connection fails.
+    bool next();
+    // A column of the current row, valid until next(); NULL is a null view.
+    QByteArrayView value(int column) const;
+    qint64 integer(int column) const;
+
+private:
+    Database& m_db;
+    st_mysql_res* m_result = nullptr;
+    QStringList m_names;
+    QList<QByteArrayView> m_row;
 };

@@ -20,6 +20,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSaveFile>
 #include <QMenu>
 #include <QSignalBlocker>
 #include <QTreeWidget>
@@ -131,7 +132,10 @@ void TVellumark::LoadDocument(OutlineNode* node)
     CurrentDocumentID = id;
     const QString ownerText = Combo_Owner->currentText();
 
-    showBody(store.readBodyBytes(id));
+    // Straight into the editor as it arrives: the body is never held whole besides the document.
+    showBody(store.readBodySlices(id, [this](qint64 size, const BodyReader::Source& slices, QString* error) {
+        return RichEdit1->loadBody(size, slices, error);
+    }));
     RichEdit1->setModified(false);
 
     if (ownerText.toUpper() == CurrentUser.toUpper()) {
@@ -152,7 +156,7 @@ void TVellumark::LoadDocument(OutlineNode* node)
     DocumentLoaded(row ? row->bodySaved : QDateTime(), row ? row->bodySavedBy : QString());
 }
 
-// Puts a stored body into the editor and enables it. A body that is missing or cannot be read is
+// Enables the editor the stored body was loaded into. A body that is missing or cannot be read is
 // shown as a line in the disabled editor instead: saving over it would destroy it.
 void TVellumark::showBody(const StoredBody& stored)
 {
@@ -169,8 +173,6 @@ void TVellumark::showBody(const StoredBody& stored)
     }
     if (stored.size == 0)
         RichEdit1->clear();
-    else if (QString error; !RichEdit1->loadBody(stored.bytes, &error)) // checked when read: not expected
-        return showMissingBody(RichEdit1, "Document could not be read: " + error);
     // No full layout here: the editor lays out the part in view first and the rest as needed, which
     // keeps a large body editable at once (laying out 16 MB of text takes seconds).
     RichEdit1->setEnabled(true);
@@ -190,18 +192,64 @@ try {
     if (!topicChanged && !bodyChanged)
         return true;
 
-    QByteArray body;
-    if (bodyChanged)
-        body = RichEdit1->saveBody();
-    // The search index's share of the save is worked out while the save's statements travel. Not for
-    // a long body: the worker's decoded copy would double the save's memory, for little time won.
-    constexpr qsizetype PreparedBodyBytes = 1 << 20;
+    // A body of up to a megabyte is written whole, and the search index's share of the save is worked
+    // out while the save's statements travel. A larger one is written from the editor a slice at a
+    // time as it is stored, never held whole (the index takes its text from the editor).
+    constexpr qsizetype WholeBodyBytes = 1 << 20;
+    std::optional<RichEditor::BodySlices> slices;
+    std::optional<BodyOutput> body;
     std::optional<Search::PreparedBody> indexing;
-    if (bodyChanged && KeepsSearchIndex && body.size() <= PreparedBodyBytes)
-        indexing.emplace(mySQLDatabase1, CurrentDocumentID, CurrentProjectID, Edit_RequireMentName->text(), body);
-
-    if (bodyChanged && !DocumentsAsFiles)
-        WriteBodyCopy(body);
+    bool copied = false;
+    if (bodyChanged) {
+        slices = RichEdit1->bodySlices();
+        if (slices->size() <= WholeBodyBytes) {
+            const QByteArray bytes = RichEdit1->saveBody();
+            body.emplace(bytes);
+            if (KeepsSearchIndex)
+                indexing.emplace(mySQLDatabase1, CurrentDocumentID, CurrentProjectID, Edit_RequireMentName->text(),
+                                 bytes);
+            if (!DocumentsAsFiles)
+                WriteBodyCopy(bytes);
+        }
+        else {
+            body.emplace(
+                slices->size(),
+                [&](const Query::SliceSink& sink) {
+                    // The copy goes along with the slices (runs again only when it did not get through).
+                    std::optional<QSaveFile> copy;
+                    const QString temp = WorkDir + "prmOut.rvf";
+                    auto copyFailed = [&] {
+                        LogStatus(QStringLiteral("The copy of the document could not be written to %1: %2")
+                                      .arg(QDir::toNativeSeparators(temp), copy->errorString()));
+                        copy.reset();
+                    };
+                    if (!DocumentsAsFiles && !copied) {
+                        QFile::remove(temp);
+                        copy.emplace(temp);
+                        if (!copy->open(QIODevice::WriteOnly))
+                            copyFailed();
+                    }
+                    const bool whole = slices->write(
+                        [&](QByteArrayView slice) {
+                            if (copy && copy->write(slice.data(), slice.size()) != slice.size())
+                                copyFailed();
+                            sink(slice);
+                        },
+                        DocumentStore::SliceBytes);
+                    if (copy && whole) {
+                        if (copy->commit())
+                            copied = true;
+                        else
+                            copyFailed();
+                    }
+                    return whole;
+                },
+                [this] {
+                    return BodyDocument::plainText(RichEdit1->document(), RichEdit1->saveOptions(),
+                                                   Search::MaxIndexedChars);
+                });
+        }
+    }
 
     DocumentStore store(mySQLDatabase1, session.site);
     // A body for the shared folder takes its file's place only once the rows are committed: a failed
@@ -224,7 +272,7 @@ try {
             store.setKeepsSearchIndex(KeepsSearchIndex);
             out.bodyWrite =
                 store.saveDocument(CurrentDocumentID, *row, CurrentProjectID, Edit_RequireMentName->text(), CurrentUser,
-                                   bodyChanged ? &body : nullptr, indexing ? &*indexing : nullptr);
+                                   body ? &*body : nullptr, indexing ? &*indexing : nullptr);
         }
         return out;
     });

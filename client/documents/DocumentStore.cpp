@@ -34,16 +34,6 @@ std::optional<StoredDocument> DocumentStore::readDocument(int requirementID)
 
 StoredBody DocumentStore::readBody(int requirementID)
 {
-    return readStored(requirementID, true);
-}
-
-StoredBody DocumentStore::readBodyBytes(int requirementID)
-{
-    return readStored(requirementID, false);
-}
-
-StoredBody DocumentStore::readStored(int requirementID, bool decode)
-{
     StoredBody out;
     QByteArray bytes;
     if (m_site.documentsAsFiles) {
@@ -61,24 +51,78 @@ StoredBody DocumentStore::readStored(int requirementID, bool decode)
     else {
         // The select itself tells whether the document has a body. The key is in the text: a
         // prepared statement would have the driver hold the value twice more while it is fetched.
-        Query q(m_db, "select Document from req_objects where RequirementID = " + QString::number(requirementID));
+        Query q(m_db, "select Document from req_objects where RequirementID = " + QString::number(requirementID) +
+                          " order by ObjectID limit 1");
         q.open();
         if (q.eof())
             return out;
         bytes = q.bytes("Document");
     }
     out.size = bytes.size();
-    if (bytes.isEmpty()) {
-        out.state = StoredBody::State::Found;
+    const bool read = bytes.isEmpty() || BodyReader::read(bytes, out.body, &out.error);
+    out.state = read ? StoredBody::State::Found : StoredBody::State::Unreadable;
+    return out;
+}
+
+StoredBody DocumentStore::readBodySlices(int requirementID, const SliceReader& read, qsizetype sliceBytes)
+{
+    StoredBody out;
+    auto readWith = [&](const BodyReader::Source& slices) {
+        out.state = out.size == 0 || read(out.size, slices, &out.error) ? StoredBody::State::Found
+                                                                         : StoredBody::State::Unreadable;
+    };
+    if (m_site.documentsAsFiles) {
+        out.path = filePath(m_site, requirementID);
+        if (!QFile::exists(out.path))
+            return out;
+        QFile file(out.path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            out.state = StoredBody::State::Unreadable;
+            out.error = QStringLiteral("Cannot read %1: %2").arg(out.path, file.errorString());
+            return out;
+        }
+        out.size = file.size();
+        readWith([&] { return file.read(sliceBytes); });
+        if (file.error() != QFileDevice::NoError) { // what the reader made of the bytes that came is beside the point
+            out.state = StoredBody::State::Unreadable;
+            out.error = QStringLiteral("Cannot read %1: %2").arg(out.path, file.errorString());
+        }
         return out;
     }
-    const bool read = decode ? BodyReader::read(bytes, out.body, &out.error) : [&] {
-        Body head;
-        return BodyReader::readHead(bytes, head, &out.error);
-    }();
-    out.state = read ? StoredBody::State::Found : StoredBody::State::Unreadable;
-    if (read && !decode)
-        out.bytes = std::move(bytes);
+    // One statement, a row a slice: the server numbers the slices up to the body's length, all read
+    // in one snapshot, and the rows are taken one at a time as they arrive. A small body is one row.
+    const QString id = QString::number(requirementID);
+    const QString slice = QString::number(sliceBytes);
+    const QString body = "(select ObjectID from req_objects where RequirementID = " + id + " order by ObjectID limit 1)";
+    StreamedRows rows(m_db, "with recursive Slices (N) as (select 0 union all select N + 1 from Slices where (N + 1) * " +
+                                slice + " < (select length(Document) from req_objects where ObjectID = " + body +
+                                ")) select length(o.Document) as Size, Slices.N, substring(o.Document, Slices.N * " +
+                                slice + " + 1, " + slice + ") as Slice from Slices join req_objects o on o.ObjectID = " +
+                                body);
+    if (!rows.next())
+        return out;
+    if (rows.value(0).isNull()) // as the whole value's read says it
+        throw ConversionError(QStringLiteral("Could not convert the NULL value of field 'Document' into bytes"));
+    out.size = rows.integer(0);
+    qint64 expected = 0; // the slice the next row must hold
+    qint64 received = 0;
+    bool pending = true; // the row at hand is yet to be handed out
+    readWith([&] {
+        if (!pending && !rows.next()) {
+            // The server numbers at most so many slices (max_recursive_iterations).
+            if (received < out.size)
+                throw DatabaseError(QStringLiteral("The server answered %1 of the %2 bytes of the document's text.")
+                                        .arg(received)
+                                        .arg(out.size));
+            return QByteArray();
+        }
+        pending = false;
+        if (rows.integer(1) != expected++)
+            throw DatabaseError(QStringLiteral("The server answered the slices of the document's text out of order."));
+        QByteArray slice = rows.value(2).toByteArray();
+        received += slice.size();
+        return slice;
+    });
     return out;
 }
 
@@ -147,12 +191,22 @@ void DocumentStore::BodyWrite::finish()
 }
 
 DocumentStore::BodyWrite DocumentStore::writeBody(int requirementID, const History::DocumentRow& locked,
-                                                  const QByteArray& body)
+                                                  const BodyOutput& body)
 {
     BodyWrite write;
     if (m_site.documentsAsFiles) {
         write.m_file = std::make_unique<StagedFile>(filePath(m_site, requirementID), "The document");
-        write.m_file->write(body);
+        if (body.whole) {
+            write.m_file->write(body.bytes);
+            return write;
+        }
+        qint64 written = 0;
+        const bool whole = body.write([&](QByteArrayView slice) {
+            write.m_file->write(slice);
+            written += slice.size();
+        });
+        if (!whole || written != body.size) // the staged file is dropped with `write`
+            throw FileError("The document's text changed while it was being written; it was not stored.");
         return write;
     }
     // The update counts changed rows only, so the lock's select is what tells a missing body row.
@@ -160,7 +214,10 @@ DocumentStore::BodyWrite DocumentStore::writeBody(int requirementID, const Histo
         throw DatabaseError("The document's text could not be stored: the central database holds no text for this "
                             "document.");
     Query q(m_db, "update req_objects\n  set Document = :doc where requirementID = :reqID");
-    q.bindBlob("doc", body);
+    if (body.whole)
+        q.bindBlob("doc", body.bytes);
+    else
+        q.bindBlobSlices("doc", body.size, body.write);
     q.bindInteger("reqID", requirementID);
     q.exec();
     return write;
@@ -168,10 +225,10 @@ DocumentStore::BodyWrite DocumentStore::writeBody(int requirementID, const Histo
 
 DocumentStore::BodyWrite DocumentStore::saveDocument(int requirementID, const History::DocumentRow& locked,
                                                      int projectID, const QString& topic, const QString& user,
-                                                     const QByteArray* body, const Search::PreparedBody* indexing)
+                                                     const BodyOutput* body, const Search::PreparedBody* indexing)
 {
     BodyWrite write;
-    if (body && !m_site.documentsAsFiles) {
+    if (body && body->whole && !m_site.documentsAsFiles) {
         // The row's stamps and the body in one round trip.
         if (locked.objectID == 0)
             throw DatabaseError("The document's text could not be stored: the central database holds no text for "
@@ -185,13 +242,13 @@ DocumentStore::BodyWrite DocumentStore::saveDocument(int requirementID, const Hi
         // The index's statements, when worked out beforehand, go in the same text.
         Search::IndexWriter index(m_db, m_site);
         const std::optional<Search::IndexStatements> indexed =
-            m_keepsIndex && indexing ? index.statementsFor(requirementID, projectID, topic, *body, *indexing)
+            m_keepsIndex && indexing ? index.statementsFor(requirementID, projectID, topic, body->bytes, *indexing)
                                      : std::nullopt;
         Query q(m_db, (indexed ? statements + indexed->statements : statements).join(";\n"));
         q.bindText("RequirementName", topic);
         q.bindText("ModifiedBy", user);
         q.bindText("BodySavedBy", user);
-        q.bindBlob("doc", *body);
+        q.bindBlob("doc", body->bytes);
         q.bindInteger("reqID", requirementID);
         if (indexed) {
             indexed->bindTo(q);
@@ -206,7 +263,12 @@ DocumentStore::BodyWrite DocumentStore::saveDocument(int requirementID, const Hi
         if (body)
             write = writeBody(requirementID, locked, *body);
     }
-    if (m_keepsIndex)
-        Search::IndexWriter(m_db, m_site).documentSaved(requirementID, projectID, topic, body, indexing);
+    if (m_keepsIndex) {
+        Search::IndexWriter index(m_db, m_site);
+        if (body && !body->whole)
+            index.documentSaved(requirementID, projectID, topic, body->text());
+        else
+            index.documentSaved(requirementID, projectID, topic, body ? &body->bytes : nullptr, indexing);
+    }
     return write;
 }

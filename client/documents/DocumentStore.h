@@ -2,13 +2,16 @@
 // Where documents are kept: a `requirements` row each, and a body in `req_objects` or, when the site
 // keeps bodies as files, `<key>.rvf` in the shared documents folder.
 
+#include "db/Query.h"
 #include "history/History.h"
 #include "login/Session.h"
 #include "richview/Body.h"
+#include "richview/BodyFormat.h"
 
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -22,11 +25,25 @@ class PreparedBody;
 struct StoredBody {
     enum class State { Found, Missing, Unreadable };
     State state = State::Missing;
-    Body body;        // when found; an empty stored value (written by other tools) is an empty body
-    QByteArray bytes; // instead of `body` from readBodyBytes(): the stored value, checked
-    qint64 size = 0;  // of the stored value, when found
+    Body body;       // when found by readBody(); an empty stored value (written by other tools) is an empty body
+    qint64 size = 0; // of the stored value, when found
     QString path;     // the body's file, when the site keeps bodies as files
     QString error;    // when unreadable: why the file cannot be read, or why its content is not a body
+};
+
+// A body to be stored: held whole, or written from the editor a slice at a time as it is stored (a
+// large one), with the text the search index takes of it.
+struct BodyOutput {
+    BodyOutput(const QByteArray& bytes) : size(bytes.size()), bytes(bytes), whole(true) {}
+    BodyOutput(qint64 size, Query::SliceWriter write, std::function<QString()> text)
+        : size(size), write(std::move(write)), text(std::move(text))
+    {
+    }
+    qint64 size = 0;
+    Query::SliceWriter write; // when not whole; may be called again when the transaction runs again
+    QByteArray bytes;         // when whole
+    std::function<QString()> text;
+    bool whole = false;
 };
 
 // A document's row as the document panel shows it.
@@ -56,9 +73,13 @@ public:
     // Throws ConversionError on a NULL in a shown column.
     std::optional<StoredDocument> readDocument(int requirementID);
     StoredBody readBody(int requirementID);
-    // The same with the value checked but not decoded, for a reader that decodes it as it goes (the
-    // editor): a large body is then never held as bytes and as a Body at once.
-    StoredBody readBodyBytes(int requirementID);
+    // The same for a reader that decodes the body as it arrives (the editor): `read` is given the
+    // body's size and its slices of `sliceBytes`, never the whole value, and answers whether it read
+    // the body (else why not). A small body comes in one statement and one slice; a large one in
+    // one statement too, a slice a row. An empty value is found with size 0 and not handed to `read`.
+    using SliceReader = std::function<bool(qint64 size, const BodyReader::Source& slices, QString* error)>;
+    static constexpr qsizetype SliceBytes = 1 << 20;
+    StoredBody readBodySlices(int requirementID, const SliceReader& read, qsizetype sliceBytes = SliceBytes);
     // The project a document belongs to, found up its chain of parent documents to its category; 0
     // when the document or a link of that chain is gone.
     int projectOf(int requirementID);
@@ -90,20 +111,19 @@ public:
     // Writes the body of the document that lockDocument() answered `locked` for. Throws DatabaseError
     // when the database holds no body row to update (a save never creates one), FileError when the
     // shared folder refuses the file.
-    BodyWrite writeBody(int requirementID, const History::DocumentRow& locked, const QByteArray& body);
+    BodyWrite writeBody(int requirementID, const History::DocumentRow& locked, const BodyOutput& body);
 
     // The save of a document that lockDocument() answered `locked` for: the topic and stamps, the body
     // when one is given, and what the search index holds of the document, all in the caller's
     // transaction, so a search never sees half of a save. `indexing`, started before the transaction
     // for the same body, has worked out the index's share meanwhile.
     BodyWrite saveDocument(int requirementID, const History::DocumentRow& locked, int projectID, const QString& topic,
-                           const QString& user, const QByteArray* body, const Search::PreparedBody* indexing = nullptr);
+                           const QString& user, const BodyOutput* body, const Search::PreparedBody* indexing = nullptr);
     // Off, saveDocument() leaves the index alone: only the search benchmark turns it off, to measure
     // what indexing adds to a save.
     void setKeepsSearchIndex(bool keeps) { m_keepsIndex = keeps; }
 
 private:
-    StoredBody readStored(int requirementID, bool decode);
 
     Database& m_db;
     const SiteSettings& m_site;

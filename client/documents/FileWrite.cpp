@@ -22,15 +22,16 @@ void StagedFile::fail()
                         .arg(m_what, QDir::toNativeSeparators(m_file.fileName()), reason));
 }
 
-void StagedFile::write(const QByteArray& bytes)
+void StagedFile::write(QByteArrayView bytes)
 {
-    if (!m_file.open(QIODevice::WriteOnly) || m_file.write(bytes) != bytes.size() || !m_file.flush())
+    if ((!m_file.isOpen() && !m_file.open(QIODevice::WriteOnly)) ||
+        m_file.write(bytes.data(), bytes.size()) != bytes.size())
         fail();
 }
 
 void StagedFile::commit()
 {
-    if (!m_file.commit())
+    if ((!m_file.isOpen() && !m_file.open(QIODevice::WriteOnly)) || !m_file.commit())
         fail();
 }
 

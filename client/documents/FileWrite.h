@@ -13,8 +13,8 @@ public:
     StagedFile(const QString& path, const QString& what);
     StagedFile(const StagedFile&) = delete;
     StagedFile& operator=(const StagedFile&) = delete;
-    // Both throw FileError.
-    void write(const QByteArray& bytes);
+    // Both throw FileError. Writes add to what was written before.
+    void write(QByteArrayView bytes);
     void commit();
 
 private:

@@ -214,6 +214,25 @@ void saveParagraphs(const QTextDocument* doc, const BodySaveOptions& options, co
     }
 }
 
+QString plainText(const QTextDocument* doc, const BodySaveOptions& options, qsizetype maxChars)
+{
+    const PictureStore* pictures = PictureStore::find(doc);
+    QString out;
+    for (QTextBlock block = doc->begin(); block.isValid() && out.size() <= maxChars; block = block.next()) {
+        if (block != doc->begin())
+            out += QLatin1Char('\n');
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const QTextCharFormat cf = fragment.charFormat();
+            if (!StyleFormats::isPicture(cf))
+                out += fragment.text();
+            else if (options.pictures && pictures && pictures->picture(cf.toImageFormat().name()))
+                out += QString(fragment.length(), QLatin1Char(' '));
+        }
+    }
+    return out.left(maxChars);
+}
+
 Body save(const QTextDocument* doc, const StyleSheet& sheet, const BodySaveOptions& options)
 {
     Body body;

@@ -48,4 +48,8 @@ Body save(const QTextDocument* doc, const StyleSheet& sheet, const BodySaveOptio
 using ParagraphOutput = std::function<void(BodyParagraph& paragraph, const QList<BodyPicture>& pictures)>;
 void saveParagraphs(const QTextDocument* doc, const BodySaveOptions& options, const ParagraphOutput& out);
 
+// The text of the paragraphs a save would write, one per line, a picture as a space: as far as
+// `maxChars` goes (a search index's share of a large body, without writing it).
+QString plainText(const QTextDocument* doc, const BodySaveOptions& options, qsizetype maxChars);
+
 } // namespace BodyDocument

@@ -30,6 +30,22 @@ public:
     void paragraph(const BodyParagraph& paragraph, const QList<BodyPicture>& pictures);
     QByteArray finish();
 
+    // The same, its bytes handed to `out` a slice of at least `sliceBytes` at a time (the last one
+    // smaller) and never held whole. The text part's size comes first in the format: `text` is what
+    // a first pass found its paragraphs take (headBytes(), paragraphBytes()).
+    using Sink = std::function<void(QByteArrayView bytes)>;
+    struct Extent {
+        quint32 paragraphs = 0;
+        qint64 bytes = 0; // the paragraphs' bytes
+    };
+    BodyWriter(const Body& head, const Extent& text, Sink out, qsizetype sliceBytes);
+    // Ends the body; false when the paragraphs were not those the first pass found (what went out
+    // then lacks its end mark and does not read as a body).
+    bool finishSlices();
+    // The bytes of a body besides its paragraphs' (head parts, text part framing, end mark), and a paragraph's.
+    static qint64 headBytes(const Body& head);
+    static qint64 paragraphBytes(const BodyParagraph& paragraph, const QList<BodyPicture>& pictures);
+
 private:
     struct Private;
     std::unique_ptr<Private> d;

@@ -356,10 +356,8 @@ void RichEditor::changeParaStyles(const std::function<void(ParaStyle&)>& change)
 
 // --- body format
 
-QByteArray RichEditor::saveBody() const
+Body RichEditor::bodyHead() const
 {
-    // Written straight from the document, a paragraph at a time: a large body is never also held
-    // whole as a Body.
     Body head;
     if (m_saveOptions.textStyles)
         head.textStyles = m_styles->textStyles();
@@ -371,6 +369,37 @@ QByteArray RichEditor::saveBody() const
         head.layout = m_layout;
     if (m_saveOptions.properties)
         head.properties = m_properties;
+    return head;
+}
+
+RichEditor::BodySlices RichEditor::bodySlices() const
+{
+    BodySlices out;
+    out.m_editor = this;
+    out.m_head = bodyHead();
+    BodyDocument::saveParagraphs(document(), m_saveOptions, [&](BodyParagraph& p, const QList<BodyPicture>& pictures) {
+        ++out.m_text.paragraphs;
+        out.m_text.bytes += BodyWriter::paragraphBytes(p, pictures);
+    });
+    out.m_size = BodyWriter::headBytes(out.m_head) + out.m_text.bytes;
+    return out;
+}
+
+bool RichEditor::BodySlices::write(const BodyWriter::Sink& out, qsizetype sliceBytes) const
+{
+    BodyWriter writer(m_head, m_text, out, sliceBytes);
+    BodyDocument::saveParagraphs(m_editor->document(), m_editor->m_saveOptions,
+                                 [&](BodyParagraph& p, const QList<BodyPicture>& pictures) {
+                                     writer.paragraph(p, pictures);
+                                 });
+    return writer.finishSlices();
+}
+
+QByteArray RichEditor::saveBody() const
+{
+    // Written straight from the document, a paragraph at a time: a large body is never also held
+    // whole as a Body.
+    const Body head = bodyHead();
     // Text of one byte per character, as most bodies are: one allocation for the whole body.
     BodyWriter writer(head, document()->characterCount() + 16 * document()->blockCount());
     BodyDocument::saveParagraphs(document(), m_saveOptions, [&](BodyParagraph& p, const QList<BodyPicture>& pictures) {

@@ -91,6 +91,23 @@ public:
     void setSaveOptions(const BodySaveOptions& options) { m_saveOptions = options; }
     BodySaveOptions saveOptions() const { return m_saveOptions; }
     QByteArray saveBody() const;
+    // The same for a writer that sends the body on as it is written (a large body): never held
+    // whole. Made with a first pass over the document that finds its size; write() makes the second
+    // and hands the bytes to `out` in slices of about `sliceBytes`. Between the two the document
+    // must not change: write() then answers false, and what it handed out does not read as a body.
+    class BodySlices {
+    public:
+        qint64 size() const { return m_size; }
+        bool write(const BodyWriter::Sink& out, qsizetype sliceBytes) const;
+
+    private:
+        friend class RichEditor;
+        const RichEditor* m_editor = nullptr;
+        Body m_head;
+        BodyWriter::Extent m_text;
+        qint64 m_size = 0;
+    };
+    BodySlices bodySlices() const;
     bool saveBodyFile(const QString& path, QString* error = nullptr) const;
     // Replaces the content with a body (merging its styles into the sheet, see BodyDocument::load).
     // On failure the editor is left as it was and *error says why. Leaves the editor not modified,
@@ -129,6 +146,8 @@ private:
     // Replaces the content: `load` fills the document it is given and answers the body's other
     // parts, or null when the body turned out damaged (the editor is then emptied).
     void fill(const std::function<const Body*(QTextDocument* doc)>& load);
+    // What a saved body holds besides its paragraphs, as the save options ask.
+    Body bodyHead() const;
     void applyPageLayout();
     void updateWrapWidth();
     void checkCurrentStyles();

@@ -961,6 +961,11 @@ void IndexWriter::removeWhere(const QString& condition)
     });
 }
 
+void IndexWriter::documentSaved(int documentID, int projectID, const QString& topic, const QString& bodyText)
+{
+    put({Kind::Document, documentID, projectID, documentID, topic, bodyText.left(MaxIndexedChars)});
+}
+
 void IndexWriter::documentSaved(int documentID, int projectID, const QString& topic, const QByteArray* body,
                                 const PreparedBody* prepared)
 {

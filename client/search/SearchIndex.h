@@ -101,6 +101,9 @@ public:
     // out for the same document, topic and body is used instead of working it out again.
     void documentSaved(int documentID, int projectID, const QString& topic, const QByteArray* body,
                        const PreparedBody* prepared = nullptr);
+    // The same for a body saved without its bytes held whole (a large one): its text as bodyText()
+    // gives it.
+    void documentSaved(int documentID, int projectID, const QString& topic, const QString& bodyText);
     // What `prepared` worked out for a body save, as statements to send after the save's own (in its
     // transaction); none when the index's share must be written otherwise: made for another document,
     // topic or body, or for a document whose entry this workstation has not written.

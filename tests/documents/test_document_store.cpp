@@ -28,6 +28,64 @@ QString firstText(const Body& body)
 }
 
 const QByteArray Damaged("VMBD\x01\x00\x00\x00garbage", 16);
+
+// A body read from the store a slice at a time, as the editor reads it: its paragraphs' first
+// texts, and the slices as they came.
+struct SlicedRead {
+    StoredBody stored;
+    QStringList texts;
+    QByteArray bytes;
+    QList<qsizetype> sliceSizes;
+};
+SlicedRead readInSlices(DocumentStore& store, int id, qsizetype sliceBytes)
+{
+    SlicedRead out;
+    out.stored = store.readBodySlices(
+        id,
+        [&](qint64 size, const BodyReader::Source& slices, QString* error) {
+            Body head;
+            return BodyReader::readSlices(
+                size,
+                [&] {
+                    const QByteArray slice = slices();
+                    out.bytes += slice;
+                    if (!slice.isEmpty())
+                        out.sliceSizes << slice.size();
+                    return slice;
+                },
+                head, [](Body&) {},
+                [&](BodyParagraph& p) {
+                    out.texts << p.items.first().text;
+                    return true;
+                },
+                error);
+        },
+        sliceBytes);
+    return out;
+}
+
+// Paragraphs whose characters take one to four bytes, so that slices of a few bytes end inside
+// characters, numbers and paragraphs alike.
+Body manyParagraphs(int count)
+{
+    Body body;
+    for (int i = 0; i < count; ++i) {
+        BodyParagraph p;
+        p.items.append({BodyItem::Kind::Text, 0, QString::fromUtf8("%1 naïve ☃ 𝄞").arg(i), -1});
+        body.paragraphs.append(p);
+    }
+    return body;
+}
+
+// A writer that hands out `bytes` in slices of `sliceBytes`.
+Query::SliceWriter slicesOf(const QByteArray& bytes, qsizetype sliceBytes)
+{
+    return [bytes, sliceBytes](const Query::SliceSink& sink) {
+        for (qsizetype at = 0; at < bytes.size(); at += sliceBytes)
+            sink(QByteArrayView(bytes).sliced(at, std::min(sliceBytes, bytes.size() - at)));
+        return true;
+    };
+}
 } // namespace
 
 class TestDocumentStore : public QObject {
@@ -42,6 +100,10 @@ private slots:
     void saveWritesInTheTransaction();
     void failedSaveLeavesTheOldBody_data();
     void failedSaveLeavesTheOldBody();
+    void bodyInSlicesReadsBack_data();
+    void bodyInSlicesReadsBack();
+    void failedSliceWriteLeavesTheOldBody_data();
+    void failedSliceWriteLeavesTheOldBody();
 };
 
 void TestDocumentStore::bodyStates_data()
@@ -99,6 +161,15 @@ void TestDocumentStore::bodyStates()
     QCOMPARE(body.path, asFiles ? path : QString());
     QCOMPARE(firstText(body.body), state == StoredBody::State::Found ? QString("Stored text") : QString());
     QCOMPARE(body.error.isEmpty(), state != StoredBody::State::Unreadable);
+
+    // Read in slices, as the editor reads it, the answer is the same.
+    const SlicedRead sliced = readInSlices(store, id, 5);
+    QCOMPARE(sliced.stored.state, state);
+    QCOMPARE(sliced.stored.path, body.path);
+    QCOMPARE(sliced.texts, state == StoredBody::State::Found ? QStringList{"Stored text"} : QStringList());
+    QCOMPARE(sliced.stored.error.isEmpty(), state != StoredBody::State::Unreadable);
+    if (state != StoredBody::State::Missing && stored != "folder")
+        QCOMPARE(sliced.stored.size, bytes.size());
 }
 
 namespace {
@@ -322,6 +393,109 @@ void TestDocumentStore::failedSaveLeavesTheOldBody()
         if (asFiles)
             QCOMPARE(s.folderFiles(), QStringList{"7.rvf"});
     }
+}
+
+void TestDocumentStore::bodyInSlicesReadsBack_data()
+{
+    QTest::addColumn<bool>("asFiles");
+    QTest::addColumn<qsizetype>("sliceBytes");
+    for (bool asFiles : {false, true}) {
+        const char* store = asFiles ? "files" : "database";
+        QTest::addRow("%s: slices of 7 bytes", store) << asFiles << qsizetype(7);
+        QTest::addRow("%s: slices of 1000 bytes", store) << asFiles << qsizetype(1000);
+        QTest::addRow("%s: one slice", store) << asFiles << qsizetype(1 << 20);
+    }
+}
+
+// A body written and read in slices reads back byte for byte, the slices no larger than asked.
+void TestDocumentStore::bodyInSlicesReadsBack()
+{
+    QFETCH(bool, asFiles);
+    QFETCH(qsizetype, sliceBytes);
+    SaveSite s(asFiles);
+    const Body body = manyParagraphs(100); // in slices of 7 bytes, as many as the server numbers at most
+    const QByteArray bytes = BodyWriter::write(body);
+    DocumentStore store(s.f.connection, s.site);
+    DocumentStore::BodyWrite write;
+    {
+        Transaction t(s.f.connection);
+        const std::optional<History::DocumentRow> row = store.lockDocument(7);
+        QVERIFY(row);
+        write = store.writeBody(7, *row, BodyOutput(bytes.size(), slicesOf(bytes, sliceBytes), {}));
+        t.commit();
+    }
+    write.finish();
+
+    const SlicedRead read = readInSlices(store, 7, sliceBytes);
+    QVERIFY2(read.stored.state == StoredBody::State::Found, qPrintable(read.stored.error));
+    QCOMPARE(read.stored.size, bytes.size());
+    QVERIFY(read.bytes == bytes);
+    QCOMPARE(read.sliceSizes.size(), (bytes.size() + sliceBytes - 1) / sliceBytes);
+    QVERIFY(std::all_of(read.sliceSizes.cbegin(), read.sliceSizes.cend(), [&](qsizetype n) { return n <= sliceBytes; }));
+    QCOMPARE(read.texts.size(), 100);
+    QCOMPARE(read.texts.last(), QString::fromUtf8("99 naïve ☃ 𝄞"));
+    // Read whole, it is the same body.
+    QCOMPARE(s.storedText(), QString::fromUtf8("0 naïve ☃ 𝄞"));
+    if (asFiles)
+        QCOMPARE(s.folderFiles(), QStringList{"7.rvf"});
+}
+
+void TestDocumentStore::failedSliceWriteLeavesTheOldBody_data()
+{
+    QTest::addColumn<bool>("asFiles");
+    // "throws": the writer fails after some slices went out; "short": it hands out fewer bytes than
+    // it said; "changed": it says its bytes are not the body (the document changed in between).
+    QTest::addColumn<QString>("failure");
+    for (bool asFiles : {false, true})
+        for (const char* failure : {"throws", "short", "changed"})
+            QTest::addRow("%s: %s", asFiles ? "files" : "database", failure) << asFiles << QString(failure);
+}
+
+void TestDocumentStore::failedSliceWriteLeavesTheOldBody()
+{
+    QFETCH(bool, asFiles);
+    QFETCH(QString, failure);
+    SaveSite s(asFiles);
+    const QByteArray bytes = BodyWriter::write(manyParagraphs(50));
+    const Query::SliceWriter whole = slicesOf(bytes, 100);
+    const Query::SliceWriter writer = [&](const Query::SliceSink& sink) {
+        if (failure == "short")
+            return slicesOf(bytes.left(bytes.size() - 1), 100)(sink);
+        int sent = 0;
+        whole([&](QByteArrayView slice) {
+            if (failure == "throws" && ++sent == 3)
+                throw AppError("the writer failed");
+            sink(slice);
+        });
+        return failure != "changed";
+    };
+    DocumentStore store(s.f.connection, s.site);
+    bool thrown = false;
+    try {
+        DocumentStore::BodyWrite write;
+        {
+            Transaction t(s.f.connection);
+            const std::optional<History::DocumentRow> row = store.lockDocument(7);
+            QVERIFY(row);
+            store.updateDocument(7, "Plan B", "BOB", true);
+            write = store.writeBody(7, *row, BodyOutput(bytes.size(), writer, {}));
+            t.commit();
+        }
+        write.finish();
+    }
+    catch (const AppError& e) {
+        thrown = true;
+        if (failure == "throws")
+            QCOMPARE(e.text(), QString("the writer failed"));
+    }
+    QVERIFY(thrown);
+    QCOMPARE(s.topic(), QString("Plan"));
+    QCOMPARE(s.storedText(), QString("Old text"));
+    if (asFiles)
+        QCOMPARE(s.folderFiles(), QStringList{"7.rvf"});
+    // The connection goes on: the statement left unfinished is gone with its slices.
+    store.updateDocument(7, "Plan C", "CAROL", false);
+    QCOMPARE(s.topic(), QString("Plan C"));
 }
 
 QTEST_MAIN(TestDocumentStore)

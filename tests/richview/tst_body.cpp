@@ -555,6 +555,33 @@ private slots:
         QCOMPARE(editor->document()->toPlainText(), QString("typed"));
     }
 
+    // Written in slices from the editor, a body is the bytes saveBody() writes, whatever the slice
+    // size; a document changed between the size pass and the write does not pass for a body.
+    void bodyInSlicesFromTheEditor()
+    {
+        QVERIFY(editor->loadBody(sampleBody(sheet)));
+        const QByteArray whole = editor->saveBody();
+        const RichEditor::BodySlices slices = editor->bodySlices();
+        QCOMPARE(slices.size(), whole.size());
+        for (const qsizetype sliceBytes : {1, 40, 1 << 20}) {
+            QByteArray out;
+            int count = 0;
+            QVERIFY(slices.write(
+                [&](QByteArrayView slice) {
+                    out += slice;
+                    ++count;
+                },
+                sliceBytes));
+            QCOMPARE(out, whole);
+            QCOMPARE(count > 1, sliceBytes < whole.size());
+        }
+        editor->addLine("one more", 0);
+        QByteArray out;
+        QVERIFY(!slices.write([&](QByteArrayView slice) { out += slice; }, 40));
+        Body body;
+        QVERIFY(!BodyReader::read(out, body));
+    }
+
     // Inputs the fuzzer once crashed or hung on, and its seeds: each must pass the fuzzer's own steps.
     void fuzzRegressions_data()
     {

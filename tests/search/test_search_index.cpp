@@ -465,7 +465,8 @@ void TestSearchIndex::preparedSavesMatchARebuild()
             const std::optional<History::DocumentRow> row = store.lockDocument(d);
             if (!row)
                 throw DatabaseError("The document is gone.");
-            store.saveDocument(d, *row, p, topic, "ADMIN", &body, &prepared);
+            const BodyOutput output(body);
+            store.saveDocument(d, *row, p, topic, "ADMIN", &output, &prepared);
         });
     };
 
