@@ -385,12 +385,14 @@ void Query::execAll(const QStringList& statements)
 void Query::runOneByOne(const QMap<QString, QVariant>& values)
 {
     int affected = 0;
+    m_affectedEach.clear();
     for (const QString& statement : m_statements) {
         Query one(m_db, statement);
         for (const QString& name : placeholders(statement))
             one.bind(name, values.value(name));
         one.exec();
         affected += one.rowsAffected();
+        m_affectedEach << one.rowsAffected();
     }
     m_rowsAffected = affected;
 }
@@ -407,6 +409,7 @@ void Query::close()
 void Query::run(bool wantRows, bool latest)
 {
     close();
+    m_affectedEach.clear();
     // The values are sent once; whatever happens below, they are let go of afterwards.
     const QMap<QString, QVariant> values = std::exchange(m_values, {});
     const QStringList used = placeholders(m_sql);
@@ -446,6 +449,7 @@ void Query::run(bool wantRows, bool latest)
     if (!wantRows && !several && sql == m_sql && std::any_of(values.cbegin(), values.cend(), isLarge) &&
         std::all_of(values.cbegin(), values.cend(), slicedPathBinds) && clientConnection(m_db.handle())) {
         std::tie(m_rowsAffected, m_lastInsertId) = execInSlices(m_db, m_sql, values);
+        m_affectedEach = {m_rowsAffected};
         return;
     }
     if (several && !direct) {
@@ -453,6 +457,7 @@ void Query::run(bool wantRows, bool latest)
         const QString last = m_statements.takeLast();
         runOneByOne(values);
         const int affected = m_rowsAffected;
+        QList<int> each = m_affectedEach;
         const QString whole = std::exchange(m_sql, last);
         m_statements.clear();
         for (const QString& name : placeholders(last))
@@ -460,6 +465,7 @@ void Query::run(bool wantRows, bool latest)
         run(wantRows, latest);
         m_sql = whole;
         m_rowsAffected += affected;
+        m_affectedEach = each << m_rowsAffected - affected;
         return;
     }
     QSqlQuery q(m_db.handle());
@@ -484,6 +490,7 @@ void Query::run(bool wantRows, bool latest)
         throw DatabaseError(sqlErrorText(e), code);
     }
     m_rowsAffected = q.numRowsAffected();
+    m_affectedEach = {m_rowsAffected};
     m_lastInsertId = q.lastInsertId().toLongLong();
     if (several) {
         // The server stops at the first statement that fails; its error comes with its result. The
@@ -500,6 +507,7 @@ void Query::run(bool wantRows, bool latest)
                                     code);
             }
             m_rowsAffected += q.numRowsAffected();
+            m_affectedEach << q.numRowsAffected();
         }
     }
     if (wantRows) {

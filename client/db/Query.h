@@ -60,6 +60,8 @@ public:
 
     int rowCount() const { return int(m_rowCount); }
     int rowsAffected() const { return m_rowsAffected; }
+    // The same of each statement of the last run, in order (one for a single statement).
+    const QList<int>& rowsAffectedEach() const { return m_affectedEach; }
     // The key the server gave the row the last insert added (0 when it gave none).
     qint64 lastInsertId() const { return m_lastInsertId; }
     bool eof() const { return m_row >= m_rowCount; }
@@ -104,6 +106,7 @@ private:
     qsizetype m_rowCount = 0;
     qsizetype m_row = 0;
     int m_rowsAffected = 0;
+    QList<int> m_affectedEach;
     QStringList m_statements; // of execAll(), while it runs
     qint64 m_lastInsertId = 0;
 };
