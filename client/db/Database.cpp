@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QThread>
 #include <algorithm>
+#include <atomic>
 #include <utility>
 
 namespace {
@@ -122,6 +123,8 @@ void Database::open()
     m_opened = true;
     m_lost = false;
     m_reopenFailed = false;
+    static std::atomic<quint64> openings{0};
+    m_openingSerial = ++openings;
 }
 
 bool Database::connectFrom(int first, QString* error, int* code)

@@ -73,6 +73,9 @@ public:
 
     // Opens the connection (nothing happens when it is already open); throws DatabaseError.
     void open();
+    // Tells one opening of a connection by the program from every other in this process, whatever
+    // the object's address: what a cache learnt from one database never answers for another.
+    quint64 openingSerial() const { return m_openingSerial; }
     bool isOpen() const;
     void close();
 
@@ -175,6 +178,7 @@ private:
     int m_current = 0;
     std::function<void(const QString&)> m_nodeChanged;
     Timing m_timing;
+    quint64 m_openingSerial = 0;
     bool m_opened = false; // opened by the program (stays so while a lost connection is reopened)
     bool m_lost = false;
     bool m_inTransaction = false;

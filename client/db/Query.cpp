@@ -466,12 +466,14 @@ void Query::execLater()
     }
     m_db.sendLater(splitStatements(*text));
     m_rowsAffected = 0;
+    m_affectedEach.clear();
     m_lastInsertId = 0;
 }
 
 void Query::runOneByOne(const QMap<QString, QVariant>& values)
 {
     int affected = 0;
+    m_affectedEach.clear();
     for (const QString& statement : m_statements) {
         Query one(m_db, statement);
         for (const QString& name : placeholders(statement))
@@ -487,6 +489,7 @@ void Query::runOneByOne(const QMap<QString, QVariant>& values)
         affected += one.rowsAffected();
         if (m_keepEach)
             m_later.append({std::move(one.m_columns), std::move(one.m_names), std::move(one.m_cells), one.m_rowCount});
+        m_affectedEach << one.rowsAffected();
     }
     m_rowsAffected = affected;
 }
@@ -530,6 +533,7 @@ void Query::checkValues(const QMap<QString, QVariant>& values, const SlicedValue
 void Query::run(bool wantRows, bool latest)
 {
     close();
+    m_affectedEach.clear();
     // The values are sent once; whatever happens below, they are let go of afterwards.
     const QMap<QString, QVariant> values = std::exchange(m_values, {});
     const SlicedValues written = std::exchange(m_slices, {});
@@ -549,6 +553,7 @@ void Query::run(bool wantRows, bool latest)
             throw DatabaseError(QStringLiteral("A value written in slices goes with one statement that returns no rows."));
         m_db.sendPending();
         std::tie(m_rowsAffected, m_lastInsertId) = execInSlices(m_db, sql, values, written);
+        m_affectedEach = {m_rowsAffected};
         return;
     }
     std::optional<QString> direct;
@@ -567,6 +572,7 @@ void Query::run(bool wantRows, bool latest)
         std::all_of(values.cbegin(), values.cend(), slicedPathBinds) && clientConnection(m_db.handle())) {
         m_db.sendPending();
         std::tie(m_rowsAffected, m_lastInsertId) = execInSlices(m_db, m_sql, values);
+        m_affectedEach = {m_rowsAffected};
         return;
     }
     if (several && !direct) {
@@ -580,6 +586,7 @@ void Query::run(bool wantRows, bool latest)
         const QString last = m_statements.takeLast();
         runOneByOne(values);
         const int affected = m_rowsAffected;
+        QList<int> each = m_affectedEach;
         const QString whole = std::exchange(m_sql, last);
         m_statements.clear();
         for (const QString& name : placeholders(last))
@@ -587,6 +594,7 @@ void Query::run(bool wantRows, bool latest)
         run(wantRows, latest);
         m_sql = whole;
         m_rowsAffected += affected;
+        m_affectedEach = each << m_rowsAffected - affected;
         return;
     }
     if (!direct)
@@ -633,6 +641,7 @@ void Query::run(bool wantRows, bool latest)
         if (i > 0 && !q.nextResult())
             failed(ahead.size() + i);
         m_rowsAffected += q.numRowsAffected();
+        m_affectedEach << q.numRowsAffected();
         // The rows read are the last statement's, or each one's.
         if (m_keepEach || (wantRows && i == m_statements.size() - 1)) {
             Rows rows = readRows(q);

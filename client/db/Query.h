@@ -86,6 +86,8 @@ public:
     // The columns of the rows read (none when no statement's rows are at hand).
     int columnCount() const { return int(m_names.size()); }
     int rowsAffected() const { return m_rowsAffected; }
+    // The same of each statement of the last run, in order (one for a single statement).
+    const QList<int>& rowsAffectedEach() const { return m_affectedEach; }
     // The key the server gave the row the last insert added (0 when it gave none).
     qint64 lastInsertId() const { return m_lastInsertId; }
     bool eof() const { return m_row >= m_rowCount; }
@@ -143,6 +145,7 @@ private:
     QStringList m_statements; // of execAll() and openEach(), while it runs
     bool m_keepEach = false;  // openEach() runs
     QList<Rows> m_later;      // the rows of openEach()'s statements after the current one
+    QList<int> m_affectedEach; // of each statement of the last run
     qint64 m_lastInsertId = 0;
 };
 

@@ -244,19 +244,17 @@ DocumentStore::BodyWrite DocumentStore::saveDocument(int requirementID, const Hi
         const std::optional<Search::IndexStatements> indexed =
             m_keepsIndex && indexing ? index.statementsFor(requirementID, projectID, topic, body->bytes, *indexing)
                                      : std::nullopt;
-        Query q(m_db, (indexed ? statements + indexed->statements : statements).join(";\n"));
+        Query q(m_db);
         q.bindText("RequirementName", topic);
         q.bindText("ModifiedBy", user);
         q.bindText("BodySavedBy", user);
         q.bindBlob("doc", body->bytes);
         q.bindInteger("reqID", requirementID);
+        q.execAll(indexed ? statements + indexed->statements : statements);
         if (indexed) {
-            indexed->bindTo(q);
-            q.open();
             index.statementsSent(*indexed, q);
             return write;
         }
-        q.execAll(statements);
     }
     else {
         updateDocument(requirementID, topic, user, body != nullptr);

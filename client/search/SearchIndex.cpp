@@ -403,7 +403,7 @@ qint64 newVersion()
 // A thing as this workstation indexed it: its text by lines with each line's part of the token
 // stream, and its terms and pairs.
 struct Known {
-    const Database* db = nullptr;
+    quint64 opening = 0; // the connection's Database::openingSerial() when it was written
     Kind kind = Kind::Document;
     int id = 0;
     qint64 version = 0;
@@ -464,7 +464,7 @@ std::optional<Known> takeKnown(const Database& db, Kind kind, int id)
 {
     std::list<Known>& known = knownTexts();
     for (auto it = known.begin(); it != known.end(); ++it)
-        if (it->db == &db && it->kind == kind && it->id == id) {
+        if (it->opening == db.openingSerial() && it->kind == kind && it->id == id) {
             Known k = std::move(*it);
             known.erase(it);
             return k;
@@ -479,7 +479,7 @@ void keepKnown(Known&& k)
     constexpr qsizetype KeptChars = 1 << 20;
     std::list<Known>& known = knownTexts();
     // A transaction run again keeps its document a second time.
-    known.remove_if([&k](const Known& o) { return o.db == k.db && o.kind == k.kind && o.id == k.id; });
+    known.remove_if([&k](const Known& o) { return o.opening == k.opening && o.kind == k.kind && o.id == k.id; });
     qsizetype chars = 0;
     for (const QString& line : k.lines)
         chars += line.size();
@@ -540,9 +540,9 @@ bool diffKnown(const IndexedText& item, Known& known, QList<Change>& adds, QList
     return true;
 }
 
-QString termLiteral(const QString& term)
+QString textLiteral(const QString& text)
 {
-    return "_utf8mb4 X'" + QString::fromLatin1(term.toUtf8().toHex()) + "'";
+    return text.isEmpty() ? QStringLiteral("''") : "_utf8mb4 X'" + QString::fromLatin1(text.toUtf8().toHex()) + "'";
 }
 
 QString bytesLiteral(const QByteArray& bytes)
@@ -553,20 +553,22 @@ QString bytesLiteral(const QByteArray& bytes)
 // Statements that write a document's entry as `now` holds it (its version, its compressed token stream
 // and text) and the records that changed since version `was`, to be sent in one text: the entry
 // changes only while it holds `was`, and the records only once it holds the new version, so the
-// server decides the check and a workstation that lost the race to another writes nothing. The last
-// answers a row whose Held says whether the entry took the new version (none when it is gone). Their
-// values are bound by bindEntry(); the records go as literals, being small and many.
-QStringList guardedWrite(const IndexedText& item, qint64 now, qint64 was, QList<Change> adds, QList<Change> drops)
+// server decides the check and a workstation that lost the race to another writes nothing; the first
+// (the entry's update) changed a row when the entry took the new version. The entry's title and texts are the SQL given (placeholders, or literals); the records go as literals,
+// being small and many.
+QStringList guardedWrite(const IndexedText& item, qint64 now, qint64 was, QList<Change> adds, QList<Change> drops,
+                         const QString& title, const QString& tokens, const QString& body)
 {
     const int kind = int(item.kind);
     QStringList out;
-    out << QStringLiteral("update search_entries set Title = :ixTitle, Stamp = %1, Tokens = :ixTokens, Body = :ixBody, "
+    out << QStringLiteral("update search_entries set Title = %6, Stamp = %1, Tokens = %7, Body = %8, "
                           "Version = %2 where Kind = %3 and ItemID = %4 and Version = %5")
                .arg(stampSource(item))
                .arg(now)
                .arg(kind)
                .arg(item.id)
-               .arg(was);
+               .arg(was)
+               .arg(title, tokens, body);
     const QString held =
         QStringLiteral("exists (select 1 from search_entries where Kind = %1 and ItemID = %2 and Version = %3)")
             .arg(kind)
@@ -583,10 +585,10 @@ QStringList guardedWrite(const IndexedText& item, qint64 now, qint64 was, QList<
         QMap<QString, QStringList> pairs;
         for (const Change& c : drops.mid(from, RowsPerStatement)) {
             if (isPairTerm(c.term))
-                pairs[termLiteral(c.term)] << bytesLiteral(c.record);
+                pairs[textLiteral(c.term)] << bytesLiteral(c.record);
             else
-                terms << termLiteral(c.term);
-            all << termLiteral(c.term);
+                terms << textLiteral(c.term);
+            all << textLiteral(c.term);
         }
         if (!terms.isEmpty())
             out << QStringLiteral("update search_postings set Items = insert(Items, locate(%1, Items), %2, '')")
@@ -611,7 +613,7 @@ QStringList guardedWrite(const IndexedText& item, qint64 now, qint64 was, QList<
         QStringList values;
         for (const Change& c : adds.mid(from, RowsPerStatement))
             values << QStringLiteral("select %1%2, %3%4, %5%6, %7%8")
-                          .arg(termLiteral(c.term), values.isEmpty() ? QStringLiteral(" as t") : QString())
+                          .arg(textLiteral(c.term), values.isEmpty() ? QStringLiteral(" as t") : QString())
                           .arg(c.kind)
                           .arg(values.isEmpty() ? QStringLiteral(" as k") : QString())
                           .arg(c.id / BlockSize)
@@ -621,24 +623,19 @@ QStringList guardedWrite(const IndexedText& item, qint64 now, qint64 was, QList<
                    values.join(" union all ") + ") v where " + held + " on duplicate key update Items = " +
                    mergedItems();
     }
-    out << QStringLiteral("select Version = %1 as Held from search_entries where Kind = %2 and ItemID = %3")
-               .arg(now)
-               .arg(kind)
-               .arg(item.id);
     return out;
 }
 
-void bindEntry(Query& q, const IndexedText& item, const QByteArray& tokens, const QByteArray& body)
+QString entryTitle(const IndexedText& item)
 {
-    q.bindText("ixTitle", item.title.isNull() ? QStringLiteral("") : item.title.left(255));
-    q.bindBlob("ixTokens", tokens);
-    q.bindBlob("ixBody", body);
+    return item.title.isNull() ? QStringLiteral("") : item.title.left(255);
 }
 
-// What the last of guardedWrite()'s statements answered.
-bool entryHeld(const Query& answered)
+// Whether the entry took the new version, from a run whose last statements were guardedWrite()'s.
+bool entryHeld(const Query& ran, qsizetype statements)
 {
-    return !answered.eof() && answered.integer("Held") != 0;
+    const QList<int>& each = ran.rowsAffectedEach();
+    return each.size() >= statements && each[each.size() - statements] == 1;
 }
 
 // Writes a document's entry and the records that changed since version `was` in one round trip (see
@@ -647,10 +644,14 @@ bool entryHeld(const Query& answered)
 bool sendKnown(Database& db, const IndexedText& item, const Known& now, qint64 was, const QByteArray& tokens,
                const QByteArray& body, const QList<Change>& adds, const QList<Change>& drops)
 {
-    Query q(db, guardedWrite(item, now.version, was, adds, drops).join(QStringLiteral(";\n")));
-    bindEntry(q, item, tokens, body);
-    q.open();
-    return entryHeld(q);
+    const QStringList statements = guardedWrite(item, now.version, was, adds, drops, QStringLiteral(":Title"),
+                                                QStringLiteral(":Tokens"), QStringLiteral(":Body"));
+    Query q(db);
+    q.bindText("Title", entryTitle(item));
+    q.bindBlob("Tokens", tokens);
+    q.bindBlob("Body", body);
+    q.execAll(statements);
+    return entryHeld(q, statements.size());
 }
 
 // Writes a document from what this workstation wrote of it last; false, with nothing written, when
@@ -681,7 +682,7 @@ QThreadPool& preparingThread()
 } // namespace
 
 struct PreparedBody::Work {
-    const Database* db = nullptr;
+    quint64 opening = 0;
     IndexedText item;          // its text is the body's, once worked out
     QByteArray bytes;          // the body as saved
     std::optional<Known> from; // what this workstation wrote of the document last
@@ -690,6 +691,7 @@ struct PreparedBody::Work {
     std::optional<qint64> was; // the version `now` was worked out from, when `from` served
     QByteArray tokens, body;   // compressed
     QList<Change> adds, drops; // from `was` to `now`
+    QStringList statements;    // that write them, when `was` is known (guardedWrite())
     std::shared_future<void> done;
 
     void run()
@@ -708,10 +710,14 @@ struct PreparedBody::Work {
         }
         if (!was)
             now = analysed(item);
-        now.db = db;
+        now.opening = opening;
         now.version = newVersion();
         tokens = now.compressedStream();
         body = now.compressedText();
+        // With the values in the text, the save's thread has nothing left to make of them.
+        if (was)
+            statements = guardedWrite(item, now.version, *was, adds, drops, textLiteral(entryTitle(item)),
+                                      bytesLiteral(tokens), bytesLiteral(body));
     }
 };
 
@@ -719,7 +725,7 @@ PreparedBody::PreparedBody(const Database& db, int documentID, int projectID, co
                            const QByteArray& body)
     : m_work(std::make_shared<Work>())
 {
-    m_work->db = &db;
+    m_work->opening = db.openingSerial();
     m_work->item = {Kind::Document, documentID, projectID, documentID, topic, {}};
     m_work->bytes = body;
     m_work->from = takeKnown(db, Kind::Document, documentID);
@@ -744,17 +750,12 @@ const PreparedBody::Work* PreparedBody::result(int documentID, int projectID, co
     return &w;
 }
 
-void IndexStatements::bindTo(Query& q) const
-{
-    bindEntry(q, work->item, work->tokens, work->body);
-}
-
 std::optional<IndexStatements> IndexWriter::statementsOf(const PreparedBody::Work& w)
 {
     if (!w.was)
         return std::nullopt;
     IndexStatements s;
-    s.statements = guardedWrite(w.item, w.now.version, *w.was, w.adds, w.drops);
+    s.statements = w.statements;
     s.work = &w;
     return s;
 }
@@ -766,9 +767,9 @@ std::optional<IndexStatements> IndexWriter::statementsFor(int documentID, int pr
     return w ? statementsOf(*w) : std::nullopt;
 }
 
-void IndexWriter::statementsSent(const IndexStatements& sent, const Query& answered)
+void IndexWriter::statementsSent(const IndexStatements& sent, const Query& ran)
 {
-    if (entryHeld(answered)) {
+    if (entryHeld(ran, sent.statements.size())) {
         keepKnown(Known(sent.work->now));
         return;
     }
@@ -864,7 +865,7 @@ void IndexWriter::putAll(const QList<IndexedText>& given, bool remember, const P
                 pairChanges(was.pairRecords(), now.terms.pairRecords(), it, adds, drops);
             }
             if (remember) {
-                now.db = &m_db;
+                now.opening = m_db.openingSerial();
                 now.version = versions.last();
                 kept = std::move(now);
             }
@@ -973,9 +974,8 @@ void IndexWriter::documentSaved(int documentID, int projectID, const QString& to
             body && prepared ? prepared->result(documentID, projectID, topic, *body) : nullptr) {
         runInTransaction(m_db, [&] {
             if (const std::optional<IndexStatements> s = statementsOf(*w)) {
-                Query q(m_db, s->statements.join(QStringLiteral(";\n")));
-                s->bindTo(q);
-                q.open();
+                Query q(m_db);
+                q.execAll(s->statements);
                 statementsSent(*s, q);
                 return;
             }

@@ -78,13 +78,12 @@ private:
 };
 
 // The index's share of a prepared body save as statements that go to the server after the save's own,
-// in the same text, so that the index adds no round trip (IndexWriter::statementsFor()).
+// in the same text, so that the index adds no round trip (IndexWriter::statementsFor()). They hold
+// their values and bind none, and return no rows.
 class IndexStatements {
 public:
-    // The last of them answers a row that statementsSent() reads: the text is opened, not executed.
+    // Sent last (Query::execAll), as statementsSent() reads the rows each changed.
     QStringList statements;
-    // Binds the values they name (all named ix…).
-    void bindTo(Query& q) const;
 
 private:
     friend class IndexWriter;
@@ -109,10 +108,9 @@ public:
     // topic or body, or for a document whose entry this workstation has not written.
     std::optional<IndexStatements> statementsFor(int documentID, int projectID, const QString& topic,
                                                  const QByteArray& body, const PreparedBody& prepared);
-    // After the text ran, `answered` holding its last statement's row: what was written is kept for
-    // the next save, or, when another workstation wrote the entry meanwhile (then nothing was), the
-    // entry is read and written anew.
-    void statementsSent(const IndexStatements& sent, const Query& answered);
+    // After `ran` sent them: what was written is kept for the next save, or, when another workstation
+    // wrote the entry meanwhile (then nothing was), the entry is read and written anew.
+    void statementsSent(const IndexStatements& sent, const Query& ran);
 
     void messagePosted(int msgID, int projectID, int documentID, const QString& subject, const QString& text);
     void categorySaved(int catagoryID, int projectID, const QString& name);

@@ -313,6 +313,7 @@ void TestDb::severalStatementsRunInOrderAndStopAtAFailure()
     q.execAll({"insert into probe (id, b) values (1, :b), (2, :b)", "update probe set id = id + 10 where id = 2",
                "delete from probe where id = 1 and ';' <> ':b'"});
     QCOMPARE(q.rowsAffected(), 4);
+    QCOMPARE(q.rowsAffectedEach(), (QList<int>{2, 1, 1}));
     Query rows(d, "select id, length(b) as n from probe");
     rows.open();
     QCOMPARE(rows.rowCount(), 1);
