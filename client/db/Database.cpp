@@ -294,6 +294,18 @@ void Database::beginTransaction()
     m_inTransaction = true;
 }
 
+void Database::sendLater(const QStringList& statements)
+{
+    qsizetype chars = 0;
+    for (const QString& statement : std::as_const(m_pending))
+        chars += statement.size();
+    for (const QString& statement : statements)
+        chars += statement.size();
+    if (chars > PendingChars)
+        sendPending();
+    m_pending += statements;
+}
+
 void Database::sendPending()
 {
     if (m_pending.isEmpty())

@@ -103,8 +103,11 @@ public:
     // Statements to send ahead of the next one, in its round trip: the start of the transaction and
     // the writes of Query::execLater(). Query takes them when it sends; anything that sends on the
     // handle otherwise calls sendPending() first.
-    void sendLater(const QStringList& statements) { m_pending += statements; }
+    // What waits is sent first when it would grow past PendingChars, so that no text outgrows the
+    // server's packet limit however many writes a transaction holds back.
+    void sendLater(const QStringList& statements);
     QStringList takePending() { return std::exchange(m_pending, {}); }
+    static constexpr qsizetype PendingChars = 1 << 20;
     void sendPending();
 
     // A transaction refused for a conflict is run again this many times at most.

@@ -459,7 +459,8 @@ void Query::execLater()
     const QMap<QString, QVariant> values = std::exchange(m_values, {});
     checkValues(values);
     const std::optional<QString> text = values.isEmpty() ? std::optional(m_sql) : withLiterals(m_sql, values);
-    if (!text) { // too large to write into the text: sent now, with what waits
+    if (!text || text->size() > Database::PendingChars) { // sent now, after what waits
+        m_db.sendPending();
         m_values = values;
         exec();
         return;
